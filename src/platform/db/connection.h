@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+namespace jrx::db {
+
+class Driver;
+
+// The settings a connection is opened with. The provider name chooses the
+// driver: "PostgreSQL" (libpq) or "SQL Server" (ODBC through FreeTDS).
+struct ConnectionSettings {
+    QString providerName = QStringLiteral("SQL Server");
+    QString server;      // host name, address, or (PostgreSQL) a socket directory
+    int port = 5432;
+    QString database;
+    QString userName;
+    QString password;    // never logged, shown or put in an error message
+    bool loginPrompt = false;
+    QStringList providerOptions; // "PostgreSQL.UseUnicode=True" and the like
+};
+
+// One connection to one database. Owned by its module (Qt parent); the queries
+// and stored procedures that run on it must not outlive it.
+class Connection : public QObject {
+    Q_OBJECT
+public:
+    explicit Connection(QObject* owner = nullptr);
+    ~Connection() override;
+
+    ConnectionSettings& settings() { return m_settings; }
+    const ConnectionSettings& settings() const { return m_settings; }
+
+    // Runs at the start of every open(), before the driver is chosen, and may
+    // still change settings(). An error it raises ends the open().
+    void setBeforeConnect(std::function<void(Connection&)> handler);
+
+    // Opens with the settings as they stand after the before-connect handler.
+    // Raises DbError whose message contains "cannot connect to database" and
+    // the driver's own reason when the server refuses or cannot be reached.
+    void open();
+    void close(); // harmless when closed
+    bool connected() const;
+
+    // For queries and stored procedures of this layer only.
+    Driver& driver();
+
+private:
+    ConnectionSettings m_settings;
+    std::function<void(Connection&)> m_beforeConnect;
+    std::unique_ptr<Driver> m_driver;
+};
+
+} // namespace jrx::db

@@ -1,0 +1,60 @@
+"""A private FTP server for tests: one user, one root folder, a free port.
+
+The port the OS chose is written to --port-file once the server listens.
+Explicit TLS (AUTH TLS) is offered when a certificate can be made.
+"""
+import argparse
+import os
+import subprocess
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.servers import FTPServer
+
+
+def tls_handler(cert_dir):
+    try:
+        from pyftpdlib.handlers import TLS_FTPHandler
+    except ImportError:
+        return None
+    os.makedirs(cert_dir, exist_ok=True)
+    cert = os.path.join(cert_dir, "server.pem")
+    if not os.path.exists(cert):
+        made = subprocess.run(
+            ["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "30",
+             "-subj", "/CN=127.0.0.1", "-keyout", cert, "-out", cert],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if made.returncode != 0:
+            return None
+    handler = TLS_FTPHandler
+    handler.certfile = cert
+    handler.tls_control_required = False
+    handler.tls_data_required = False
+    return handler
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--root", required=True)
+    parser.add_argument("--port-file", required=True)
+    parser.add_argument("--user", required=True)
+    parser.add_argument("--password-env", required=True)
+    parser.add_argument("--cert-dir", required=True)
+    args = parser.parse_args()
+
+    authorizer = DummyAuthorizer()
+    authorizer.add_user(args.user, os.environ[args.password_env], args.root, perm="elradfmwMT")
+    handler = tls_handler(args.cert_dir) or FTPHandler
+    handler.authorizer = authorizer
+    handler.passive_ports = None
+    server = FTPServer(("127.0.0.1", 0), handler)
+    port = server.socket.getsockname()[1]
+    tmp = args.port_file + ".tmp"
+    with open(tmp, "w") as f:
+        f.write(str(port))
+    os.rename(tmp, args.port_file)
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+namespace jrx::test {
+
+// The value of a variable the service fixtures wrote (see README.md here).
+// Fails the running test, and returns empty, when it is not set: a test that
+// needs a service must say so through its suite's fixtures.
+QString serviceEnv(const char* name);
+
+// Folders of the source and build trees, for test data and tools.
+QString sourceDir();
+QString binaryDir();
+
+// A new empty folder for one test, removed at the end of the process.
+QString scratchDir(const QString& name);
+
+// The conninfo of the private server for one database: "host=… dbname=NAME".
+QString pgConninfo(const QString& database);
+
+} // namespace jrx::test
