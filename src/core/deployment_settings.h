@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+
+namespace jrx::core {
+
+// How the approval upload uses TLS: Auto = explicit TLS when the server
+// offers it, Off = never, Required = refuse a server that does not offer it.
+enum class FtpTlsMode { Auto, Off, Required };
+
+// The settings of one deployment. Each comes from an environment variable,
+// else from jrxlib.ini in the program folder (the host's working directory),
+// else from its default:
+//
+//   field                  variable                 jrxlib.ini             default
+//   dbUser                 JRX_DB_USER              [database] user        "jrx"
+//   dbPassword             JRX_DB_PASSWORD          [database] password    none
+//   dbServer               JRX_DB_SERVER            [database] server      "localhost"
+//   approvalDir            JRX_APPROVAL_DIR         [approval] folder      <program folder>/FTP2010/
+//   ftpTls                 JRX_FTP_TLS              [ftp] tls              auto (auto|off|required)
+//   ftpConnectTimeoutSec   JRX_FTP_CONNECT_TIMEOUT  [ftp] connect_timeout  15
+//   ftpTransferTimeoutSec  JRX_FTP_TRANSFER_TIMEOUT [ftp] transfer_timeout 60
+//   logFile                JRX_LOG_FILE             [log] file             none (standard error only)
+//
+// A value that cannot be read (a timeout that is not a positive whole number,
+// an unknown TLS mode) falls back to the default and is logged as a warning.
+// dbPassword is never logged, shown or put in an error message.
+struct DeploymentSettings {
+    QString dbUser = QStringLiteral("jrx");
+    QString dbPassword;
+    QString dbServer = QStringLiteral("localhost"); // the connections' server before their first connect
+    QString approvalDir;                            // always ends in "/"
+    FtpTlsMode ftpTls = FtpTlsMode::Auto;
+    int ftpConnectTimeoutSec = 15;
+    int ftpTransferTimeoutSec = 60;
+    QString logFile;
+};
+
+// The settings in force. Read on first use from the current working
+// directory; the start-up reads them again when the library is loaded.
+const DeploymentSettings& deploymentSettings();
+
+// Reads the settings afresh (environment, then programFolder/jrxlib.ini) and
+// puts them in force. An empty programFolder means the working directory.
+const DeploymentSettings& reloadDeploymentSettings(const QString& programFolder = {});
+
+} // namespace jrx::core
