@@ -1,0 +1,200 @@
+#include "platform/base/error.h"
+#include "platform/ui/log_file.h"
+#include "platform/ui/message_box.h"
+
+#include "support/modal_driver.h"
+#include "support/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <functional>
+
+using namespace jrx::test;
+
+namespace {
+
+const int paleBlue = 16311512;
+const QColor paleBlueColor(216, 228, 248);
+
+// What a test reads off the real box while it is shown.
+struct SeenBox {
+    QString title;
+    QString text;
+    QStringList buttons;
+    QString defaultButton;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QColor background;
+    QColor cornerPixel;
+    QColor labelText;
+    Qt::TextFormat labelFormat = Qt::AutoText;
+    bool handCursorOnEveryButton = true;
+    QPoint centre;
+};
+
+SeenBox readBox(QWidget* dialog)
+{
+    SeenBox seen;
+    auto* box = qobject_cast<QMessageBox*>(dialog);
+    seen.title = dialog->windowTitle();
+    seen.text = box ? box->text() : textOf(dialog);
+    seen.buttons = buttonTexts(dialog);
+    if (box) {
+        seen.icon = box->icon();
+        if (box->defaultButton())
+            seen.defaultButton = box->defaultButton()->text();
+    }
+    seen.background = dialog->palette().color(QPalette::Window);
+    seen.cornerPixel = dialog->grab().toImage().pixelColor(2, 2);
+    for (QLabel* label : dialog->findChildren<QLabel*>())
+        if (label->text() == seen.text) {
+            seen.labelText = label->palette().color(QPalette::WindowText);
+            seen.labelFormat = label->textFormat();
+        }
+    for (QPushButton* button : dialog->findChildren<QPushButton*>())
+        seen.handCursorOnEveryButton &= button->cursor().shape() == Qt::PointingHandCursor;
+    seen.centre = dialog->frameGeometry().center();
+    return seen;
+}
+
+// Shows a box through `show`, reads it, then answers it with `answer`.
+SeenBox showAndRead(const std::function<void()>& show, const std::function<void(QWidget*)>& answer)
+{
+    SeenBox seen;
+    auto action = onNextModal([&](QWidget* dialog) {
+        seen = readBox(dialog);
+        answer(dialog);
+    });
+    show();
+    EXPECT_TRUE(action->ran);
+    return seen;
+}
+
+QPoint screenCentre()
+{
+    return QGuiApplication::primaryScreen()->availableGeometry().center();
+}
+
+void expectNear(QPoint actual, QPoint expected)
+{
+    EXPECT_LE((actual - expected).manhattanLength(), 2) << actual.x() << "," << actual.y();
+}
+
+} // namespace
+
+TEST(StyledMessageBox, ShowsTheInformationBoxAsTheModuleDraws)
+{
+    const SeenBox seen = showAndRead([] { jrx::ui::showStyledMessage("Not Found Database : SHOP99", paleBlue); },
+                                     [](QWidget* box) { clickButton(box, "OK"); });
+    EXPECT_EQ(seen.title, "Information");
+    EXPECT_EQ(seen.text, "Not Found Database : SHOP99");
+    EXPECT_EQ(seen.buttons, QStringList{"OK"});
+    EXPECT_EQ(seen.defaultButton, "OK");
+    EXPECT_EQ(seen.icon, QMessageBox::Information);
+    EXPECT_EQ(seen.background, paleBlueColor);
+    EXPECT_EQ(seen.cornerPixel, paleBlueColor);
+    EXPECT_EQ(seen.labelText, QColor(Qt::black));
+    EXPECT_TRUE(seen.handCursorOnEveryButton);
+    expectNear(seen.centre, screenCentre());
+}
+
+TEST(StyledMessageBox, ShowsTheConfirmationBoxWithYesAsDefault)
+{
+    const SeenBox seen = showAndRead([] { jrx::ui::confirmStyled("ลบข้อมูล ?", 255); },
+                                     [](QWidget* box) { clickButton(box, "No"); });
+    EXPECT_EQ(seen.title, "Confirm");
+    EXPECT_EQ(seen.text, "ลบข้อมูล ?");
+    EXPECT_EQ(seen.buttons, (QStringList{"&Yes", "&No"}));
+    EXPECT_EQ(seen.defaultButton, "&Yes");
+    EXPECT_EQ(seen.icon, QMessageBox::Question);
+    EXPECT_EQ(seen.background, QColor(255, 0, 0));
+    EXPECT_EQ(seen.cornerPixel, QColor(255, 0, 0));
+    EXPECT_EQ(seen.labelText, QColor(Qt::black));
+    EXPECT_TRUE(seen.handCursorOnEveryButton);
+}
+
+TEST(StyledMessageBox, ConfirmationIsTrueOnlyForYes)
+{
+    struct Case {
+        const char* how;
+        std::function<void(QWidget*)> answer;
+        bool expected;
+    } cases[] = {
+        {"Enter takes the default", [](QWidget* box) { pressKey(box, Qt::Key_Return); }, true},
+        {"click Yes", [](QWidget* box) { clickButton(box, "Yes"); }, true},
+        {"accelerator Alt+Y", [](QWidget* box) { pressKey(box, Qt::Key_Y, Qt::AltModifier); }, true},
+        {"Escape", [](QWidget* box) { pressKey(box, Qt::Key_Escape); }, false},
+        {"click No", [](QWidget* box) { clickButton(box, "No"); }, false},
+        {"close the window", [](QWidget* box) { box->close(); }, false},
+    };
+    for (const Case& c : cases) {
+        bool answer = !c.expected;
+        showAndRead([&] { answer = jrx::ui::confirmStyled("Go on?", paleBlue); }, c.answer);
+        EXPECT_EQ(answer, c.expected) << c.how;
+    }
+}
+
+TEST(StyledMessageBox, IsCentredOverTheMainWindow)
+{
+    QMainWindow main;
+    main.setGeometry(40, 30, 500, 400);
+    main.show();
+    const SeenBox seen = showAndRead([] { jrx::ui::showStyledMessage("centred", paleBlue); },
+                                     [](QWidget* box) { pressKey(box, Qt::Key_Escape); });
+    expectNear(seen.centre, main.frameGeometry().center());
+}
+
+TEST(PlainMessageBox, ShowsTextAndOkInThePlatformColours)
+{
+    const SeenBox seen = showAndRead([] { jrx::ui::showPlainMessage("ระบบได้ทำการส่งเรื่องขอนุมัติไปเรียบร้อยแล้ว"); },
+                                     [](QWidget* box) { pressKey(box, Qt::Key_Return); });
+    EXPECT_EQ(seen.title, QGuiApplication::applicationDisplayName());
+    EXPECT_EQ(seen.text, "ระบบได้ทำการส่งเรื่องขอนุมัติไปเรียบร้อยแล้ว");
+    EXPECT_EQ(seen.buttons, QStringList{"OK"});
+    EXPECT_EQ(seen.icon, QMessageBox::NoIcon);
+    EXPECT_EQ(seen.background, QApplication::palette().color(QPalette::Window));
+}
+
+TEST(PlainMessageBox, ShowsMarkupAsWrittenText)
+{
+    const SeenBox seen = showAndRead([] { jrx::ui::showPlainMessage("<b>1 < 2</b>"); },
+                                     [](QWidget* box) { pressKey(box, Qt::Key_Return); });
+    EXPECT_EQ(seen.text, "<b>1 < 2</b>");
+    EXPECT_EQ(seen.labelFormat, Qt::PlainText);
+}
+
+TEST(MessageBoxLog, EveryBoxShownIsWrittenToTheLogFile)
+{
+    const QString path = scratchDir("ui-log") + "/jrxlib.log";
+    jrx::ui::installLogFile(path);
+    showAndRead([] { jrx::ui::showStyledMessage("ข้อความแรก", paleBlue); },
+                [](QWidget* box) { pressKey(box, Qt::Key_Return); });
+    showAndRead([] { jrx::ui::confirmStyled("ข้อความที่สอง", paleBlue); },
+                [](QWidget* box) { pressKey(box, Qt::Key_Escape); });
+    jrx::ui::installLogFile(QString());
+    showAndRead([] { jrx::ui::showPlainMessage("after the file was closed"); },
+                [](QWidget* box) { pressKey(box, Qt::Key_Return); });
+
+    QFile log(path);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].contains("jrx.ui: message box Information : ข้อความแรก")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].contains("jrx.ui: message box Confirm : ข้อความที่สอง")) << lines[1].toStdString();
+}
+
+TEST(MessageBoxLog, AFileThatCannotBeOpenedIsAClearError)
+{
+    try {
+        jrx::ui::installLogFile(scratchDir("ui-log") + "/no/such/folder/jrxlib.log");
+        FAIL() << "no error";
+    } catch (const jrx::Error& error) {
+        EXPECT_TRUE(error.message().contains("no/such/folder/jrxlib.log")) << error.message().toStdString();
+    }
+}
