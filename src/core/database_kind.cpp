@@ -1,0 +1,49 @@
+#include "core/database_kind.h"
+
+#include "core/deployment_settings.h"
+#include "core/text_normalize.h"
+
+namespace jrx::core {
+
+bool applyDatabaseKind(const QString& kind, db::ConnectionSettings& settings)
+{
+    const QString upper = asciiUpper(kind);
+    if (upper == QLatin1String("PGSQL")) {
+        settings.providerName = QStringLiteral("PostgreSQL");
+        settings.port = 5432;
+        return true;
+    }
+    if (upper == QLatin1String("MSSQL")) {
+        settings.providerName = QStringLiteral("SQL Server");
+        settings.port = 1433;
+        return true;
+    }
+    return false;
+}
+
+QString unknownDatabaseKindMessage(const QString& kind)
+{
+    return QStringLiteral("ไม่สามรถ Connect Database ") + asciiUpper(kind) + QStringLiteral(" ได้ !!");
+}
+
+void applyDatabaseAccount(db::ConnectionSettings& settings)
+{
+    const DeploymentSettings& deployment = deploymentSettings();
+    settings.userName = deployment.dbUser;
+    settings.password = deployment.dbPassword;
+    settings.loginPrompt = false;
+}
+
+db::ConnectionSettings defaultConnectionSettings(const QString& database)
+{
+    db::ConnectionSettings settings;
+    settings.providerName = QStringLiteral("SQL Server");
+    settings.port = 5432;
+    settings.server = deploymentSettings().dbServer;
+    settings.database = database;
+    settings.providerOptions = {QStringLiteral("PostgreSQL.UseUnicode=True")};
+    applyDatabaseAccount(settings);
+    return settings;
+}
+
+} // namespace jrx::core

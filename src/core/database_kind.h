@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/db/connection.h"
+
+#include <QString>
+
+namespace jrx::core {
+
+// The database kinds of databasetype.dat, compared without regard to letter
+// case: "PGSQL" chooses provider "PostgreSQL" on port 5432, "MSSQL" provider
+// "SQL Server" on port 1433. Returns false, changing nothing, for any other
+// kind (blanks count: "PGSQL " is refused).
+bool applyDatabaseKind(const QString& kind, db::ConnectionSettings& settings);
+
+// "ไม่สามรถ Connect Database " + the upper-cased kind + " ได้ !!", the message
+// for a kind applyDatabaseKind refuses.
+QString unknownDatabaseKindMessage(const QString& kind);
+
+// The deployment's database account and the login prompt off, so the
+// platform never asks the user for credentials.
+void applyDatabaseAccount(db::ConnectionSettings& settings);
+
+// What a connection component holds before its first connect: provider
+// "SQL Server", port 5432, the deployment's account and default server, the
+// Unicode option, and the given database.
+db::ConnectionSettings defaultConnectionSettings(const QString& database);
+
+} // namespace jrx::core

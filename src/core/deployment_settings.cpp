@@ -1,0 +1,118 @@
+#include "core/deployment_settings.h"
+
+#include "platform/base/logging.h"
+
+#include <QDir>
+#include <QSettings>
+
+#include <optional>
+
+namespace jrx::core {
+
+namespace {
+
+// One setting's two sources; the environment wins so an operator can
+// override a shipped jrxlib.ini for one run.
+class SettingSource {
+public:
+    explicit SettingSource(const QString& programFolder)
+        : m_ini(QDir(programFolder).filePath(QStringLiteral("jrxlib.ini")), QSettings::IniFormat)
+    {
+    }
+
+    std::optional<QString> value(const char* variable, const char* iniKey) const
+    {
+        if (qEnvironmentVariableIsSet(variable))
+            return qEnvironmentVariable(variable);
+        const QString key = QString::fromLatin1(iniKey);
+        if (m_ini.contains(key))
+            return m_ini.value(key).toString();
+        return std::nullopt;
+    }
+
+private:
+    QSettings m_ini;
+};
+
+void readText(const SettingSource& source, const char* variable, const char* iniKey, QString& field)
+{
+    if (const auto text = source.value(variable, iniKey))
+        field = *text;
+}
+
+void readSeconds(const SettingSource& source, const char* variable, const char* iniKey, int& field)
+{
+    const auto text = source.value(variable, iniKey);
+    if (!text)
+        return;
+    bool ok = false;
+    const int seconds = text->trimmed().toInt(&ok);
+    if (ok && seconds > 0)
+        field = seconds;
+    else
+        qCWarning(jrx::lcNet, "deployment setting %s: \"%s\" is not a positive number of seconds; using %d",
+                  variable, qUtf8Printable(*text), field);
+}
+
+void readTlsMode(const SettingSource& source, FtpTlsMode& field)
+{
+    const auto text = source.value("JRX_FTP_TLS", "ftp/tls");
+    if (!text)
+        return;
+    const QString mode = text->trimmed().toLower();
+    if (mode == QLatin1String("auto"))
+        field = FtpTlsMode::Auto;
+    else if (mode == QLatin1String("off"))
+        field = FtpTlsMode::Off;
+    else if (mode == QLatin1String("required"))
+        field = FtpTlsMode::Required;
+    else
+        qCWarning(jrx::lcNet, "deployment setting JRX_FTP_TLS: \"%s\" is not auto, off or required; using auto",
+                  qUtf8Printable(*text));
+}
+
+QString withTrailingSlash(const QString& folder)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+DeploymentSettings readSettings(const QString& programFolder)
+{
+    const QString folder = programFolder.isEmpty() ? QDir::currentPath() : programFolder;
+    const SettingSource source(folder);
+    DeploymentSettings settings;
+    readText(source, "JRX_DB_USER", "database/user", settings.dbUser);
+    readText(source, "JRX_DB_PASSWORD", "database/password", settings.dbPassword);
+    readText(source, "JRX_DB_SERVER", "database/server", settings.dbServer);
+    settings.approvalDir = QDir(folder).filePath(QStringLiteral("FTP2010"));
+    readText(source, "JRX_APPROVAL_DIR", "approval/folder", settings.approvalDir);
+    settings.approvalDir = withTrailingSlash(settings.approvalDir);
+    readTlsMode(source, settings.ftpTls);
+    readSeconds(source, "JRX_FTP_CONNECT_TIMEOUT", "ftp/connect_timeout", settings.ftpConnectTimeoutSec);
+    readSeconds(source, "JRX_FTP_TRANSFER_TIMEOUT", "ftp/transfer_timeout", settings.ftpTransferTimeoutSec);
+    readText(source, "JRX_LOG_FILE", "log/file", settings.logFile);
+    return settings;
+}
+
+std::optional<DeploymentSettings>& current()
+{
+    static std::optional<DeploymentSettings> settings;
+    return settings;
+}
+
+} // namespace
+
+const DeploymentSettings& deploymentSettings()
+{
+    if (!current())
+        current() = readSettings({});
+    return *current();
+}
+
+const DeploymentSettings& reloadDeploymentSettings(const QString& programFolder)
+{
+    current() = readSettings(programFolder);
+    return *current();
+}
+
+} // namespace jrx::core

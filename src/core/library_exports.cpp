@@ -1,0 +1,119 @@
+// The exported calls of JRXLib.h. Each converts its arguments, runs inside
+// one guard so that no error leaves the library, and hands any error to the
+// application-wide handler.
+#include "JRXLib.h"
+
+#include "company/Fr_DM.h"
+#include "config/Fr_DmConfig.h"
+#include "core/text_normalize.h"
+#include "platform/base/logging.h"
+#include "platform/db/connection.h"
+#include "platform/ui/error_guard.h"
+#include "platform/ui/message_box.h"
+
+#include <QString>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+constexpr size_t PrefixBytes = sizeof(uint32_t);
+
+QString fromLengthPrefixed(const char16_t* text)
+{
+    if (!text)
+        return {};
+    return QString(reinterpret_cast<const QChar*>(text), JRXSysStringLen(text));
+}
+
+bool printDialogOpen = false;
+
+void printDocument(const QString& FormCode, const QString& DocNo, const QString& SendMailAuto,
+                   const QString& Remark)
+{
+    if (printDialogOpen) {
+        jrx::ui::showPlainMessage(QStringLiteral("Cannot print: a print dialog is already open."));
+        return;
+    }
+    if (!DM || !DmConfig) {
+        jrx::ui::showPlainMessage(QStringLiteral(
+            "Cannot print: the library is not started (no company database connection)."));
+        return;
+    }
+    qCInfo(jrx::lcUi).noquote() << "print form" << FormCode << "document" << jrx::core::trimBlanks(DocNo);
+    Q_UNUSED(SendMailAuto);
+    Q_UNUSED(Remark);
+    jrx::ui::showPlainMessage(QStringLiteral("Cannot print: this build has no print dialog."));
+}
+
+} // namespace
+
+extern "C" {
+
+void JRX_CALL DocPrintForm(const char16_t* FormCode, const char16_t* DocNo, const char16_t* SendMailAuto,
+                           const char16_t* Remark)
+{
+    try {
+        printDocument(fromLengthPrefixed(FormCode), fromLengthPrefixed(DocNo), fromLengthPrefixed(SendMailAuto),
+                      fromLengthPrefixed(Remark));
+    } catch (...) {
+        jrx::ui::reportCurrentException();
+    }
+}
+
+void JRX_CALL JRXLibClose(void)
+{
+    try {
+        if (DmConfig)
+            DmConfig->PGDmConfig->close();
+        if (DM)
+            DM->PGDATA->close();
+        delete std::exchange(DM, nullptr);
+        delete std::exchange(DmConfig, nullptr);
+    } catch (...) {
+        jrx::ui::reportCurrentException();
+    }
+}
+
+char16_t* JRX_CALL JRXSysAllocStringLen(const char16_t* chars, uint32_t length)
+{
+    if (length > (UINT32_MAX - PrefixBytes - sizeof(char16_t)) / sizeof(char16_t))
+        return nullptr;
+    const uint32_t bytes = length * sizeof(char16_t);
+    auto* block = static_cast<unsigned char*>(std::malloc(PrefixBytes + bytes + sizeof(char16_t)));
+    if (!block)
+        return nullptr;
+    std::memcpy(block, &bytes, PrefixBytes);
+    auto* text = reinterpret_cast<char16_t*>(block + PrefixBytes);
+    if (chars)
+        std::memcpy(text, chars, bytes);
+    else
+        std::memset(text, 0, bytes);
+    text[length] = u'\0';
+    return text;
+}
+
+char16_t* JRX_CALL JRXSysAllocString(const char16_t* text)
+{
+    if (!text)
+        return nullptr;
+    return JRXSysAllocStringLen(text, static_cast<uint32_t>(std::char_traits<char16_t>::length(text)));
+}
+
+void JRX_CALL JRXSysFreeString(char16_t* text)
+{
+    if (text)
+        std::free(reinterpret_cast<unsigned char*>(text) - PrefixBytes);
+}
+
+uint32_t JRX_CALL JRXSysStringLen(const char16_t* text)
+{
+    if (!text)
+        return 0;
+    uint32_t bytes = 0;
+    std::memcpy(&bytes, reinterpret_cast<const unsigned char*>(text) - PrefixBytes, PrefixBytes);
+    return bytes / sizeof(char16_t);
+}
+
+} // extern "C"

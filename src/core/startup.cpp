@@ -1,0 +1,87 @@
+#include "core/startup.h"
+
+#include "company/Fr_DM.h"
+#include "config/Fr_DmConfig.h"
+#include "core/deployment_settings.h"
+#include "core/short_date_format.h"
+#include "core/text_normalize.h"
+#include "platform/base/error.h"
+#include "platform/base/logging.h"
+#include "platform/db/query.h"
+#include "platform/ui/application.h"
+#include "platform/ui/error_guard.h"
+#include "platform/ui/log_file.h"
+
+using jrx::core::asciiLower;
+using jrx::core::asciiUpper;
+using jrx::core::trimBlanks;
+
+namespace {
+
+QString argument(const QStringList& args, int index)
+{
+    return index < args.size() ? args.at(index) : QString();
+}
+
+// A whole number in the 32-bit signed range, blanks and control characters
+// around it removed; anything else is a conversion error naming the text.
+int32_t hostInteger(const QString& text)
+{
+    const QString trimmed = trimBlanks(text);
+    bool ok = false;
+    const int value = trimmed.toInt(&ok, 10);
+    if (!ok)
+        throw jrx::Error(QStringLiteral("'%1' is not a valid integer value").arg(trimmed));
+    return value;
+}
+
+void useLogFile(const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    try {
+        jrx::ui::installLogFile(path);
+    } catch (const jrx::Error& error) {
+        // The library works without its log file; the console still has it.
+        qCWarning(jrx::lcUi).noquote() << error.message();
+    }
+}
+
+void runStartup(const QStringList& args)
+{
+    useLogFile(jrx::core::reloadDeploymentSettings().logFile);
+    jrx::ui::ensureApplication();
+
+    DmConfig = new TDmConfig();
+    DmConfig->MenuId = hostInteger(argument(args, 1));
+    DmConfig->UserId = hostInteger(argument(args, 2));
+    DmConfig->DatabaseName = asciiLower(trimBlanks(argument(args, 3)));
+    DmConfig->ParamNo = asciiUpper(trimBlanks(argument(args, 4)));
+    jrx::core::setShortDateFormat(QStringLiteral("dd/MM/yyyy"));
+
+    if (!DmConfig->GetCompanyConfig(asciiUpper(DmConfig->DatabaseName)))
+        return;
+
+    DmConfig->QUserName->close();
+    DmConfig->QUserName->setParamInteger(QStringLiteral("UserId"), DmConfig->UserId);
+    DmConfig->QUserName->open();
+
+    DM = new TDM();
+    qCInfo(jrx::lcUi).noquote() << "started: menu" << DmConfig->MenuId << "user" << DmConfig->UserId
+                                << "database" << DmConfig->DatabaseName;
+}
+
+} // namespace
+
+void JRXLibStartup(const QStringList& args) noexcept
+{
+    if (DmConfig) {
+        qCWarning(jrx::lcUi) << "the library is already started; the start-up does not run again";
+        return;
+    }
+    try {
+        runStartup(args);
+    } catch (...) {
+        jrx::ui::reportCurrentException();
+    }
+}
