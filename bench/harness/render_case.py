@@ -1,0 +1,122 @@
+"""Report rendering, whole process, against the tools ERP systems use to make
+PDFs: wkhtmltopdf and headless Chromium, each given the same order as an HTML
+page. Also the scaling of our side from 200 to 2,000 lines."""
+
+import os
+from pathlib import Path
+
+import measure
+import orders
+import order_html
+import pdf_check
+from results import megabytes, ratio, seconds, size
+
+TEMPLATE = Path(__file__).resolve().parents[2] / "templates" / "sales_order.xml"
+OURS = "jrx-render PDF"
+OURS_JPEG = "jrx-render PDF+JPEG"
+PEERS = ("wkhtmltopdf", "chromium")
+# The HTML page's own @page margins, given to wkhtmltopdf as options since it
+# does not read them.
+WKHTML_MARGINS = ["--margin-top", "12mm", "--margin-right", "10mm", "--margin-bottom", "14mm",
+                  "--margin-left", "10mm"]
+
+
+def _pdf_written(run_dir, sample):
+    pdf = run_dir / "out.pdf"
+    if not pdf.is_file() or pdf.stat().st_size == 0:
+        raise measure.RunFailed(f"{run_dir}: no PDF written")
+
+
+def _our_sides(plan, sono):
+    render = plan.built("tools/jrx-render")
+    if not render or not TEMPLATE.is_file():
+        return [], ["our side is not measured: jrx-render or templates/sales_order.xml is not built yet"]
+    env = plan.env.client_env()
+    conn = plan.env.render_connection()
+    folder = plan.env.program_folder(plan.work / "program")
+
+    def command(jpeg):
+        def build(run_dir):
+            line = [render, TEMPLATE, "--conn", conn, "--var", f"DOCNO='{sono}'", "--pdf", run_dir / "out.pdf"]
+            return line + (["--jpeg", run_dir / "page.jpg"] if jpeg else [])
+        return build
+
+    return [measure.Side(OURS, command(False), cwd=folder, env=env, check=_pdf_written),
+            measure.Side(OURS_JPEG, command(True), cwd=folder, env=env, check=_pdf_written)], []
+
+
+def _peer_sides(plan, html_page):
+    sides, notes = [], []
+    wkhtml = plan.installed("wkhtmltopdf")
+    if wkhtml:
+        sides.append(measure.Side(
+            "wkhtmltopdf", lambda run_dir: [wkhtml, "-q", "--page-size", "A4", *WKHTML_MARGINS,
+                                            html_page, run_dir / "out.pdf"],
+            env={"QT_QPA_PLATFORM": "offscreen"}, check=_pdf_written))
+    else:
+        notes.append("wkhtmltopdf is not installed: skipped")
+    chromium = plan.installed("chromium")
+    if chromium:
+        # A fresh profile each run, so no run profits from another's caches.
+        sandbox = ["--no-sandbox"] if os.geteuid() == 0 else []
+        sides.append(measure.Side(
+            "chromium", lambda run_dir: [chromium, "--headless", "--disable-gpu", "--no-first-run",
+                                         "--disable-background-networking", "--disable-component-update",
+                                         "--disable-sync", f"--user-data-dir={run_dir / 'profile'}",
+                                         *sandbox, "--no-pdf-header-footer",
+                                         f"--print-to-pdf={run_dir / 'out.pdf'}", html_page.as_uri()],
+            check=_pdf_written))
+    else:
+        notes.append("chromium is not installed: skipped")
+    return sides, notes
+
+
+def _last_pdf(work, side_name):
+    runs = sorted((work / side_name).glob("run*"), key=lambda p: int(p.name[3:]))
+    return runs[-1] / "out.pdf"
+
+
+def run(plan, report):
+    scaling, our_notes = {}, []
+    for lines in plan.sizes:
+        sono = orders.order_no(lines)
+        work = plan.work / f"render-{lines}"
+        work.mkdir(parents=True)
+        html_page = work / f"{sono}.html"
+        html_page.write_text(order_html.order_page(plan.env, sono))
+        ours, our_notes = _our_sides(plan, sono)
+        peers, peer_notes = _peer_sides(plan, html_page)
+        samples = measure.alternate(ours + peers, plan.rounds, plan.warmup, work)
+        names = set(order_html.order_product_names(plan.env, sono))
+        rows = []
+        for side in ours + peers:
+            pdf = _last_pdf(work, side.name)
+            wall = measure.median(samples[side.name])
+            rss = measure.median(samples[side.name], "peak_kb")
+            page_count = pdf_check.pages(pdf)
+            found = pdf_check.names_found(pdf, names)
+            versus = (ratio(measure.median_ratio(samples[side.name], samples[OURS]))
+                      if ours and side.name in PEERS else "")
+            rows.append([side.name, seconds(wall), versus, page_count, f"{page_count / wall:.1f}",
+                         size(pdf.stat().st_size), megabytes(rss),
+                         "exact" if found == len(names) else f"NO ({found} of {len(names)})"])
+            if side.name == OURS:
+                scaling[lines] = (wall, page_count, rss)
+        report.table(f"Rendering: sales order of {lines} lines",
+                     ["side", "median wall", "peer / ours (median ratio)", "pages", "pages/s", "PDF size",
+                      "peak memory (median)", "Thai names by pdftotext"], rows, our_notes + peer_notes)
+    _scaling(report, scaling, our_notes)
+
+
+def _scaling(report, scaling, notes):
+    if 200 not in scaling or 2000 not in scaling:
+        report.table("Scaling of our side", [], [], notes or ["needs the 200- and 2,000-line orders"])
+        return
+    (w200, p200, rss200), (w2000, p2000, rss2000) = scaling[200], scaling[2000]
+    per200, per2000 = w200 / p200, w2000 / p2000
+    report.table("Scaling of our side (whole process, PDF)",
+                 ["lines", "pages", "median wall", "per page", "peak RSS"],
+                 [[200, p200, seconds(w200), seconds(per200), megabytes(rss200)],
+                  [2000, p2000, seconds(w2000), seconds(per2000), megabytes(rss2000)]],
+                 [f"per-page cost at 2,000 lines over that at 200: {ratio(per2000 / per200)} (target ≤ 1.20×)",
+                  f"peak memory at 2,000 lines: {megabytes(rss2000)} (target < 200 MB)"])

@@ -1,0 +1,62 @@
+"""The report of a run: Markdown tables, printed and written to RESULTS.md."""
+
+import datetime
+import os
+import platform
+from pathlib import Path
+
+
+class Report:
+    def __init__(self, title):
+        self.title = title
+        self.sections = []
+
+    def table(self, heading, columns, rows, notes=()):
+        self.sections.append((heading, columns, rows, list(notes)))
+
+    def text(self):
+        now = datetime.datetime.now(datetime.timezone.utc)
+        lines = [f"# {self.title}", "",
+                 f"Run {now:%Y-%m-%d %H:%M} UTC on {os.cpu_count()} cores ({_cpu_model()}), "
+                 f"{platform.system()} {platform.release()}.", ""]
+        for heading, columns, rows, notes in self.sections:
+            lines += [f"## {heading}", ""]
+            if rows:
+                lines.append("| " + " | ".join(columns) + " |")
+                lines.append("|" + "|".join("---" for _ in columns) + "|")
+                lines += ["| " + " | ".join(str(cell) for cell in row) + " |" for row in rows]
+                lines.append("")
+            lines += [f"- {note}" for note in notes]
+            if notes:
+                lines.append("")
+        return "\n".join(lines)
+
+    def write(self, path: Path):
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_text(self.text())
+
+
+def _cpu_model():
+    try:
+        for line in Path("/proc/cpuinfo").read_text().splitlines():
+            if line.startswith("model name"):
+                return line.split(":", 1)[1].strip()
+    except OSError:
+        pass
+    return platform.machine()
+
+
+def seconds(value):
+    return f"{value * 1000:.0f} ms" if value < 10 else f"{value:.1f} s"
+
+
+def megabytes(kb):
+    return f"{kb / 1024:.0f} MB"
+
+
+def size(nbytes):
+    return f"{nbytes / 1024:.0f} KB" if nbytes < 10 * 1024 * 1024 else f"{nbytes / 1048576:.1f} MB"
+
+
+def ratio(value):
+    return f"{value:.2f}×"

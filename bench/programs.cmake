@@ -1,0 +1,21 @@
+# The programs the benchmark harness runs. Included from bench/ and from the
+# smoke test, so a build without JRX_BENCH still proves the harness works.
+include_guard(GLOBAL)
+
+set(JRX_BENCH_DIR ${CMAKE_CURRENT_LIST_DIR})
+set(JRX_BENCH_BIN ${CMAKE_BINARY_DIR}/bench)
+
+function(jrx_bench_program name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${JRX_BENCH_BIN})
+endfunction()
+
+# The wire's minimum: plain libpq, nothing of ours.
+jrx_bench_program(bench-raw-services
+  SOURCES ${JRX_BENCH_DIR}/raw_services.cpp ${JRX_BENCH_DIR}/raw_pg.cpp
+  LIBS PkgConfig::LIBPQ)
+jrx_bench_program(bench-raw-startup
+  SOURCES ${JRX_BENCH_DIR}/raw_startup.cpp ${JRX_BENCH_DIR}/raw_pg.cpp
+  LIBS PkgConfig::LIBPQ)
