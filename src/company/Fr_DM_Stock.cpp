@@ -1,0 +1,129 @@
+// Stock on hand follows a document line: the line as it was is posted first,
+// then the line as it is, each refused when it would take a product that may
+// not go negative below zero at the end of the line's month.
+
+#include "company/Fr_DM.h"
+
+#include "config/Fr_DmConfig.h"
+#include "core/text_normalize.h"
+#include "platform/db/query.h"
+#include "platform/db/stored_proc.h"
+#include "utility/number_format.h"
+
+#include <memory>
+
+namespace {
+
+struct StockLine {
+    int32_t productUnits;
+    int32_t warehouse;
+    long double quantity;
+    jrx::TDateTime docDate;
+};
+
+const QString kBalancePicture = QStringLiteral("#,##0.##;-#,##0.##");
+
+// The balance a refused line would reach, in the line's unit. A unit without
+// a conversion factor cannot express it, so the stock units are shown then.
+QString negativeStockMessage(const QString& barcode, const QString& unitName, long double balance,
+                             long double fraction)
+{
+    const QString head = QStringLiteral("Barcode : ") + barcode + QStringLiteral(" ติดลบ (");
+    if (fraction == 0)
+        return head + jrx::formatFloat(kBalancePicture, balance) + QStringLiteral(" หน่วยสต็อก; หน่วย ") + unitName
+               + QStringLiteral(" ไม่มีอัตราแปลงหน่วย) !!");
+    return head + jrx::formatFloat(kBalancePicture, balance / fraction) + QStringLiteral(" ") + unitName
+           + QStringLiteral(") !!");
+}
+
+} // namespace
+
+bool TDM::UpdateProductOnHand(const QString& BranchCode, int32_t ProductUnits, int32_t OldProductUnits,
+                              int32_t Warehouse, int32_t OldWarehouse, long double Quantity,
+                              long double OldQuantity, jrx::TDateTime DocDate, jrx::TDateTime OldDocDate,
+                              bool /*ChkNegative: whether a line is tested is the product's business*/)
+{
+    const QString branch = jrx::core::asciiUpper(jrx::core::trimBlanks(BranchCode));
+
+    jrx::db::StoredProc* madeProc = nullptr;
+    CreateUniStoredProc(QStringLiteral("update_productonhand"), madeProc);
+    const std::unique_ptr<jrx::db::StoredProc> post(madeProc);
+
+    jrx::db::Query* madeQuery = nullptr;
+    CreateUniQuery(madeQuery);
+    const std::unique_ptr<jrx::db::Query> product(madeQuery);
+    product->setSql({
+        QStringLiteral("Select Id, (Select Barcode From ProductUnits Where Id = :UnitId) Barcode,"),
+        QStringLiteral("       (Select UnitName From ProductUnits Where Id = :UnitId) UnitName,"),
+        QStringLiteral("       (Select Fraction From ProductUnits Where Id = :UnitId) Fraction,"),
+        QStringLiteral("       Negative"),
+        QStringLiteral("From Product"),
+        QStringLiteral("Where Id = (Select Product From ProductUnits Where Id = :UnitId)"),
+    });
+
+    CreateUniQuery(madeQuery);
+    const std::unique_ptr<jrx::db::Query> onHand(madeQuery);
+    onHand->setSql({
+        QStringLiteral("Select Sum(Quantity) OnHand"),
+        QStringLiteral("From ProductOnHand"),
+        QStringLiteral("Where (BranchCode = :BranchCode) And(Warehouse = :Warehouse)"),
+        QStringLiteral("      And(Product = :Product) And(ProductUnits = :ProductUnits)"),
+        QStringLiteral("      And(BalanceYear = :GetYear) And(PeriodNo <= :GetMonth)"),
+    });
+
+    const auto postLine = [&](const StockLine& line, long double fraction) {
+        post->unprepare();
+        post->prepare();
+        post->setParamText(QStringLiteral("getbranchcode"), branch);
+        post->setParamInteger(QStringLiteral("getproductunits"), line.productUnits);
+        post->setParamInteger(QStringLiteral("getwarehouse"), line.warehouse);
+        post->setParamDateTime(QStringLiteral("getonhanddate"), line.docDate);
+        post->setParamFloat(QStringLiteral("getquantity"), static_cast<double>(line.quantity * fraction));
+        post->execProc();
+        post->unprepare();
+    };
+
+    // False when the line is refused.
+    const auto processLine = [&](const StockLine& line) {
+        product->close();
+        product->setParamInteger(QStringLiteral("UnitId"), line.productUnits);
+        product->open();
+        if (product->isEmpty())
+            return true;
+
+        const int32_t productId = product->fieldAsInteger(QStringLiteral("Id"));
+        const long double fraction = product->fieldAsFloat(QStringLiteral("Fraction"));
+        if (product->fieldAsText(QStringLiteral("Negative")) == QLatin1String("Y")) {
+            postLine(line, fraction);
+            return true;
+        }
+
+        onHand->close();
+        onHand->setParamText(QStringLiteral("BranchCode"), branch);
+        onHand->setParamInteger(QStringLiteral("Warehouse"), line.warehouse);
+        onHand->setParamInteger(QStringLiteral("Product"), productId);
+        onHand->setParamInteger(QStringLiteral("ProductUnits"), line.productUnits);
+        onHand->setParamInteger(QStringLiteral("GetYear"), Year(line.docDate));
+        onHand->setParamInteger(QStringLiteral("GetMonth"), Month(line.docDate));
+        onHand->open();
+        const long double balance = onHand->fieldAsFloat(QStringLiteral("OnHand")) + fraction * line.quantity;
+        onHand->close();
+
+        if (line.quantity == 0)
+            return true;
+        if (balance >= 0) {
+            postLine(line, fraction);
+            return true;
+        }
+        DmConfig->ShowMessage(negativeStockMessage(product->fieldAsText(QStringLiteral("Barcode")),
+                                                   product->fieldAsText(QStringLiteral("UnitName")), balance,
+                                                   fraction));
+        return false;
+    };
+
+    const bool result = processLine({OldProductUnits, OldWarehouse, OldQuantity, OldDocDate})
+                        && processLine({ProductUnits, Warehouse, Quantity, DocDate});
+    product->close();
+    onHand->close();
+    return result;
+}
