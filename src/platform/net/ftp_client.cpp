@@ -1,0 +1,216 @@
+#include "platform/net/ftp_client.h"
+
+#include "platform/base/error.h"
+#include "platform/base/logging.h"
+
+#include <QFile>
+#include <QUrl>
+#include <curl/curl.h>
+
+namespace jrx::net {
+
+namespace {
+
+void initialiseCurlOnce()
+{
+    static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
+    if (initialised != CURLE_OK)
+        throw Error(QStringLiteral("The network library could not be started: %1")
+                        .arg(QString::fromUtf8(curl_easy_strerror(initialised))));
+}
+
+long curlTlsLevel(TlsMode mode)
+{
+    switch (mode) {
+    case TlsMode::Auto: return CURLUSESSL_TRY;
+    case TlsMode::Require: return CURLUSESSL_ALL;
+    case TlsMode::Never: return CURLUSESSL_NONE;
+    }
+    return CURLUSESSL_TRY;
+}
+
+// A name the server is to take as one folder or file name, nothing more.
+void requirePlainName(const QString& name, const QString& kind)
+{
+    const bool special = name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..");
+    bool control = false;
+    for (QChar c : name)
+        control = control || c.unicode() < 0x20 || c.unicode() == 0x7f;
+    if (special || control || name.contains('/'))
+        throw Error(QStringLiteral("\"%1\" cannot be used as an FTP %2 name").arg(name, kind));
+}
+
+QString reasonOf(CURLcode code)
+{
+    switch (code) {
+    case CURLE_LOGIN_DENIED: return QStringLiteral("the server refused the user name or password");
+    case CURLE_OPERATION_TIMEDOUT: return QStringLiteral("the server did not answer in time");
+    case CURLE_COULDNT_CONNECT: return QStringLiteral("the server cannot be reached");
+    case CURLE_COULDNT_RESOLVE_HOST: return QStringLiteral("the server's name is not known");
+    case CURLE_USE_SSL_FAILED: return QStringLiteral("the server does not offer TLS, which the settings require");
+    case CURLE_PEER_FAILED_VERIFICATION: return QStringLiteral("the server's TLS certificate is not trusted");
+    case CURLE_REMOTE_ACCESS_DENIED: return QStringLiteral("the server refused it");
+    case CURLE_UPLOAD_FAILED: return QStringLiteral("the server did not take the file");
+    default: return QString::fromUtf8(curl_easy_strerror(code));
+    }
+}
+
+size_t readFromFile(char* buffer, size_t size, size_t count, void* file)
+{
+    const qint64 read = static_cast<QFile*>(file)->read(buffer, qint64(size * count));
+    return read < 0 ? CURL_READFUNC_ABORT : size_t(read);
+}
+
+} // namespace
+
+struct FtpClient::Session {
+    CURL* curl = nullptr;
+    char errorText[CURL_ERROR_SIZE] = {};
+    QString user;
+
+    Session()
+    {
+        initialiseCurlOnce();
+        curl = curl_easy_init();
+        if (!curl)
+            throw Error(QStringLiteral("No FTP session could be made (out of memory)"));
+    }
+    ~Session() { curl_easy_cleanup(curl); } // sends QUIT on an open connection
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+};
+
+FtpClient::FtpClient(FtpSettings settings) : m_settings(std::move(settings)) {}
+
+FtpClient::~FtpClient() = default;
+
+bool FtpClient::connected() const
+{
+    return m_session != nullptr;
+}
+
+void FtpClient::disconnect()
+{
+    if (m_session)
+        qCInfo(lcNet).noquote() << "FTP session with" << m_host << "ended";
+    m_session.reset();
+    m_dir.clear();
+}
+
+void FtpClient::connect(const QString& host, int port, const QString& user, const QString& password)
+{
+    disconnect();
+    m_host = host.trimmed();
+    m_port = port;
+    if (m_host.isEmpty())
+        throw Error(QStringLiteral("No FTP server is set"));
+    if (port < 1 || port > 65535)
+        throw Error(QStringLiteral("FTP server %1: %2 is no port number").arg(m_host).arg(port));
+
+    auto session = std::make_unique<Session>();
+    session->user = user;
+    CURL* curl = session->curl;
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, session->errorText);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L); // a library must not take the host's signals
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
+    curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
+    curl_easy_setopt(curl, CURLOPT_IPRESOLVE, long(CURL_IPRESOLVE_V4));
+    curl_easy_setopt(curl, CURLOPT_USERNAME, user.toUtf8().constData());
+    curl_easy_setopt(curl, CURLOPT_PASSWORD, password.toUtf8().constData());
+    curl_easy_setopt(curl, CURLOPT_USE_SSL, curlTlsLevel(m_settings.tls));
+    if (!m_settings.caFile.isEmpty())
+        curl_easy_setopt(curl, CURLOPT_CAINFO, QFile::encodeName(m_settings.caFile).constData());
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, m_settings.verifyPeer ? 1L : 0L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, m_settings.verifyPeer ? 2L : 0L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(m_settings.connectTimeout.count()));
+    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(m_settings.transferTimeout.count()));
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(m_settings.transferTimeout.count()));
+    m_session = std::move(session);
+
+    // Logging in without a transfer: the session then stays open for the
+    // folder change and the uploads that follow.
+    curl_easy_setopt(curl, CURLOPT_URL, urlOf({}, {}).constData());
+    curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    try {
+        run(QStringLiteral("login as %1").arg(user));
+    } catch (...) {
+        m_session.reset();
+        throw;
+    }
+    qCInfo(lcNet).noquote() << "FTP session with" << m_host << "port" << m_port << "as" << user;
+}
+
+void FtpClient::changeDir(const QString& dir)
+{
+    if (!m_session)
+        throw Error(QStringLiteral("Not connected to an FTP server"));
+    QStringList target = m_dir;
+    for (const QString& name : dir.split('/', Qt::SkipEmptyParts)) {
+        requirePlainName(name, QStringLiteral("folder"));
+        target << name;
+    }
+    curl_easy_setopt(m_session->curl, CURLOPT_URL, urlOf(target, {}).constData());
+    curl_easy_setopt(m_session->curl, CURLOPT_NOBODY, 1L);
+    run(QStringLiteral("change to folder %1").arg(target.join('/')));
+    m_dir = target;
+}
+
+void FtpClient::put(const QString& localPath, const QString& remoteName)
+{
+    if (!m_session)
+        throw Error(QStringLiteral("Not connected to an FTP server"));
+    requirePlainName(remoteName, QStringLiteral("file"));
+    QFile file(localPath);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("Cannot read %1 for the upload: %2").arg(localPath, file.errorString()));
+
+    CURL* curl = m_session->curl;
+    curl_easy_setopt(curl, CURLOPT_URL, urlOf(m_dir, remoteName).constData());
+    curl_easy_setopt(curl, CURLOPT_NOBODY, 0L);
+    curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(curl, CURLOPT_READFUNCTION, readFromFile);
+    curl_easy_setopt(curl, CURLOPT_READDATA, &file);
+    curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(file.size()));
+    const QString action = QStringLiteral("upload of %1").arg(remoteName);
+    try {
+        run(action);
+    } catch (...) {
+        curl_easy_setopt(curl, CURLOPT_UPLOAD, 0L);
+        throw;
+    }
+    curl_easy_setopt(curl, CURLOPT_UPLOAD, 0L);
+    qCInfo(lcNet).noquote() << "FTP upload of" << localPath << "as" << (m_dir + QStringList{remoteName}).join('/')
+                            << file.size() << "bytes";
+}
+
+QByteArray FtpClient::urlOf(const QStringList& dir, const QString& fileName) const
+{
+    QByteArray path = "/";
+    for (const QString& name : dir)
+        path += QUrl::toPercentEncoding(name) + '/';
+    path += QUrl::toPercentEncoding(fileName);
+    QUrl url;
+    url.setScheme(QStringLiteral("ftp"));
+    url.setHost(m_host);
+    url.setPort(m_port);
+    if (!url.isValid())
+        throw Error(QStringLiteral("FTP server %1: the name is no valid host name").arg(m_host));
+    return url.toEncoded() + path;
+}
+
+void FtpClient::run(const QString& action)
+{
+    m_session->errorText[0] = '\0';
+    const CURLcode code = curl_easy_perform(m_session->curl);
+    if (code == CURLE_OK)
+        return;
+    QString message = QStringLiteral("FTP server %1 port %2: %3 failed: %4").arg(m_host).arg(m_port).arg(action, reasonOf(code));
+    const QString detail = QString::fromUtf8(m_session->errorText).trimmed();
+    if (!detail.isEmpty())
+        message += QStringLiteral(" (%1)").arg(detail);
+    qCWarning(lcNet).noquote() << message;
+    throw Error(message);
+}
+
+} // namespace jrx::net

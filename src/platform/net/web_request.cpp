@@ -1,0 +1,81 @@
+#include "platform/net/web_request.h"
+
+#include "platform/base/logging.h"
+
+#include <QMetaObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrl>
+
+namespace jrx::net {
+
+WebRequest::WebRequest(QObject* parent) : QObject(parent), m_manager(new QNetworkAccessManager(this)) {}
+
+WebRequest::~WebRequest()
+{
+    stop();
+}
+
+bool WebRequest::busy() const
+{
+    return m_reply != nullptr;
+}
+
+void WebRequest::stop()
+{
+    ++m_navigation;
+    if (!m_reply)
+        return;
+    QNetworkReply* reply = m_reply;
+    m_reply = nullptr;
+    reply->disconnect(this);
+    reply->abort();
+    reply->deleteLater();
+    qCInfo(lcNet) << "web request abandoned";
+}
+
+void WebRequest::navigate(const QString& url, bool noCache)
+{
+    stop();
+    // Strict parsing of the encoded form keeps every escape as the caller
+    // wrote it, so a value holding "&", "=" or Thai reaches the server whole.
+    const QUrl address = QUrl::fromEncoded(url.toUtf8(), QUrl::StrictMode);
+    if (!address.isValid() || address.host().isEmpty()) {
+        qCWarning(lcNet).noquote() << "web request to an address that cannot be read:" << url;
+        QMetaObject::invokeMethod(
+            this,
+            [this, url, navigation = m_navigation] {
+                if (navigation == m_navigation)
+                    emit navigateError(url, 0, QStringLiteral("The address cannot be read"));
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+
+    QNetworkRequest request(address);
+    if (noCache)
+        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    qCInfo(lcNet).noquote() << "web request" << url;
+    m_reply = m_manager->get(request);
+    connect(m_reply, &QNetworkReply::finished, this, [this, reply = m_reply.data(), url] { finished(reply, url); });
+    emit statusTextChange(QStringLiteral("Opening ") + url);
+}
+
+void WebRequest::finished(QNetworkReply* reply, const QString& url)
+{
+    if (reply != m_reply)
+        return;
+    m_reply = nullptr;
+    reply->deleteLater();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->error() != QNetworkReply::NoError) {
+        qCWarning(lcNet).noquote() << "web request failed:" << url << status << reply->errorString();
+        emit navigateError(url, status >= 400 ? status : 0, reply->errorString());
+        return;
+    }
+    emit statusTextChange(QStringLiteral("Done"));
+    emit navigateComplete(url);
+}
+
+} // namespace jrx::net

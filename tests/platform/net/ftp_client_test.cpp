@@ -1,0 +1,209 @@
+#include "platform/net/ftp_client.h"
+
+#include "platform/base/error.h"
+#include "support/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QUuid>
+#include <functional>
+
+using jrx::net::FtpClient;
+using jrx::net::FtpSettings;
+using jrx::net::TlsMode;
+using jrx::test::serviceEnv;
+
+namespace {
+
+QString ftpRoot()
+{
+    return serviceEnv("JRX_FTP_ROOT");
+}
+
+// The fixture writes its certificate beside the server's root folder.
+QString fixtureCertificate()
+{
+    return QDir(ftpRoot() + "/../ftp-cert").absoluteFilePath("server.pem");
+}
+
+FtpSettings settingsWith(TlsMode tls, const QString& caFile = {})
+{
+    FtpSettings settings;
+    settings.tls = tls;
+    settings.caFile = caFile;
+    return settings;
+}
+
+void connectToFixture(FtpClient& client, const QString& password = serviceEnv("JRX_FTP_PASSWORD"))
+{
+    client.connect(serviceEnv("JRX_FTP_HOST"), serviceEnv("JRX_FTP_PORT").toInt(), serviceEnv("JRX_FTP_USER"),
+                   password);
+}
+
+QByteArray randomBytes(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char& byte : bytes)
+        byte = char(QRandomGenerator::global()->bounded(256));
+    return bytes;
+}
+
+QString writeLocal(const QString& name, const QByteArray& bytes)
+{
+    const QString path = jrx::test::scratchDir("ftp") + "/" + name;
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return path;
+}
+
+QByteArray remoteFile(const QString& path)
+{
+    QFile file(ftpRoot() + "/" + path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// A name of its own for each test, so parallel runs do not meet.
+QString uniqueName(const QString& extension)
+{
+    return QUuid::createUuid().toString(QUuid::Id128).toUpper().left(12) + extension;
+}
+
+// The client address ("127.0.0.1:port") the server logged for the upload of `name`.
+QString sessionOfUpload(const QString& name)
+{
+    QFile log(ftpRoot() + "/../log/ftp.log");
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    for (const QString& line : QString::fromUtf8(log.readAll()).split('\n'))
+        if (line.contains("STOR ") && line.contains("/" + name + " "))
+            return line.section("] ", 1).section("-[", 0, 0);
+    return {};
+}
+
+QString messageOf(const std::function<void()>& operation)
+{
+    try {
+        operation();
+    } catch (const jrx::Error& error) {
+        return error.message();
+    }
+    ADD_FAILURE() << "no error";
+    return {};
+}
+
+} // namespace
+
+TEST(FtpClient, UploadsSeveralFilesOverOneSessionByteIdentical)
+{
+    const QByteArray pdf = randomBytes(300000);
+    const QByteArray page = randomBytes(4096);
+    const QString pdfName = uniqueName(".PDF");
+    const QString pageName = uniqueName("_1.JPG");
+
+    FtpClient client(settingsWith(TlsMode::Never));
+    connectToFixture(client);
+    EXPECT_TRUE(client.connected());
+    client.changeDir("SO");
+    client.put(writeLocal("a.pdf", pdf), pdfName);
+    client.put(writeLocal("a.1.jpg", page), pageName);
+
+    EXPECT_EQ(remoteFile("SO/" + pdfName), pdf);
+    EXPECT_EQ(remoteFile("SO/" + pageName), page);
+    client.disconnect();
+    EXPECT_FALSE(client.connected());
+    const QString session = sessionOfUpload(pdfName);
+    EXPECT_FALSE(session.isEmpty());
+    EXPECT_EQ(sessionOfUpload(pageName), session) << "both uploads on one control connection";
+}
+
+TEST(FtpClient, ReplacesARemoteFileOfTheSameName)
+{
+    const QString name = uniqueName(".PDF");
+    FtpClient client(settingsWith(TlsMode::Never));
+    connectToFixture(client);
+    client.changeDir("PO");
+    client.put(writeLocal("first.pdf", randomBytes(50000)), name);
+    const QByteArray second = randomBytes(1000);
+    client.put(writeLocal("second.pdf", second), name);
+    EXPECT_EQ(remoteFile("PO/" + name), second);
+}
+
+TEST(FtpClient, LogsInOverVerifiedTlsWhenRequired)
+{
+    FtpClient client(settingsWith(TlsMode::Require, fixtureCertificate()));
+    connectToFixture(client);
+    client.changeDir("PREIS");
+    EXPECT_TRUE(client.connected());
+}
+
+TEST(FtpClient, RefusesAServerWhoseCertificateIsNotTrusted)
+{
+    FtpClient client(settingsWith(TlsMode::Require));
+    const QString message = messageOf([&] { connectToFixture(client); });
+    EXPECT_TRUE(message.contains("not trusted")) << message.toStdString();
+    EXPECT_FALSE(client.connected());
+}
+
+TEST(FtpClient, ARefusedLoginNamesTheServerAndNeverThePassword)
+{
+    const QString password = "Secret-Passw0rd-4711";
+    FtpClient client(settingsWith(TlsMode::Never));
+    const QString message = messageOf([&] { connectToFixture(client, password); });
+    EXPECT_TRUE(message.contains(serviceEnv("JRX_FTP_HOST"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(serviceEnv("JRX_FTP_PORT"))) << message.toStdString();
+    EXPECT_TRUE(message.contains("login")) << message.toStdString();
+    EXPECT_FALSE(message.contains(password)) << message.toStdString();
+    EXPECT_FALSE(client.connected());
+}
+
+TEST(FtpClient, AMissingFolderOrLocalFileIsAnError)
+{
+    FtpClient client(settingsWith(TlsMode::Never));
+    connectToFixture(client);
+    EXPECT_TRUE(messageOf([&] { client.changeDir("NOSUCHFOLDER"); }).contains("NOSUCHFOLDER"));
+    client.changeDir("SO");
+    EXPECT_TRUE(messageOf([&] { client.put("/no/such/file.pdf", "X.PDF"); }).contains("/no/such/file.pdf"));
+}
+
+TEST(FtpClient, NamesThatReachOutsideTheFolderAreRefused)
+{
+    FtpClient client(settingsWith(TlsMode::Never));
+    connectToFixture(client);
+    const QString local = writeLocal("x.pdf", "x");
+    for (const QString& name : {QString("../X.PDF"), QString(".."), QString("A/B.PDF"), QString("X\r\nDELE Y"),
+                                QString()})
+        EXPECT_THROW(client.put(local, name), jrx::Error) << name.toStdString();
+    for (const QString& dir : {QString(".."), QString("SO/../.."), QString("S\nO")})
+        EXPECT_THROW(client.changeDir(dir), jrx::Error) << dir.toStdString();
+}
+
+TEST(FtpClient, AServerThatNeverAnswersFailsWithinTheTimeout)
+{
+    // Listening but silent: the system accepts the connection, nobody greets.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    FtpSettings settings;
+    settings.connectTimeout = std::chrono::seconds(1);
+    settings.transferTimeout = std::chrono::seconds(1);
+    FtpClient client(settings);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const QString message = messageOf([&] { client.connect("127.0.0.1", silent.serverPort(), "u", "p"); });
+    EXPECT_LT(elapsed.elapsed(), 30000) << "the timeout did not end the wait";
+    EXPECT_TRUE(message.contains("did not answer in time")) << message.toStdString();
+    EXPECT_TRUE(message.contains(QString::number(silent.serverPort()))) << message.toStdString();
+}
+
+TEST(FtpClient, AServerThatIsNotSetIsAClearError)
+{
+    FtpClient client;
+    EXPECT_TRUE(messageOf([&] { client.connect("", 0, "", ""); }).contains("No FTP server is set"));
+    EXPECT_TRUE(messageOf([&] { client.connect("127.0.0.1", 0, "u", "p"); }).contains("port"));
+    EXPECT_THROW(client.put("/etc/hostname", "X"), jrx::Error);
+}
