@@ -1,3 +1,147 @@
-// Placeholder until the report engine lands: it only proves the target builds.
+// jrx-render: prepares a report template and writes it as PDF and/or JPEG
+// pages, or shows it in the preview window. For template authors and
+// operators: errors name the template position or the failing query.
+#include "platform/db/connection.h"
+#include "platform/report/export.h"
+#include "platform/report/prepare.h"
+#include "platform/report/preview_window.h"
+
+#include <QApplication>
+#include <QStringList>
 #include <cstdio>
-int main() { std::fputs("jrx-render: not built yet\n", stderr); return 1; }
+#include <memory>
+
+using namespace jrx;
+
+namespace {
+
+const char* const kUsage =
+    "usage: jrx-render TEMPLATE [--conn SETTINGS] [--var NAME=EXPR]... [--pdf FILE] [--jpeg FILE] [--preview]\n"
+    "  --conn     provider=PostgreSQL;server=HOST-OR-SOCKET-DIR;port=5432;database=NAME;user=NAME\n"
+    "             (the password is taken from JRX_DB_PASSWORD, never from the command line)\n"
+    "  --var      a report variable; its value is expression text: --var \"DOCNO='SO6401001'\"\n"
+    "  --jpeg     one file per page: FILE.jpg gives FILE.1.jpg, FILE.2.jpg ...\n";
+
+struct Options {
+    QString templatePath;
+    QString connection;
+    QList<std::pair<QString, QString>> variables;
+    QString pdf, jpeg;
+    bool preview = false;
+};
+
+[[noreturn]] void usage(const QString& problem)
+{
+    std::fprintf(stderr, "jrx-render: %s\n%s", problem.toUtf8().constData(), kUsage);
+    std::exit(2);
+}
+
+Options parse(const QStringList& args)
+{
+    Options o;
+    for (int i = 1; i < args.size(); ++i) {
+        const QString& a = args[i];
+        auto value = [&]() -> QString {
+            if (i + 1 >= args.size())
+                usage(a + QStringLiteral(" needs a value"));
+            return args[++i];
+        };
+        if (a == QLatin1String("--conn")) o.connection = value();
+        else if (a == QLatin1String("--pdf")) o.pdf = value();
+        else if (a == QLatin1String("--jpeg")) o.jpeg = value();
+        else if (a == QLatin1String("--preview")) o.preview = true;
+        else if (a == QLatin1String("--var")) {
+            const QString v = value();
+            const qsizetype eq = v.indexOf(u'=');
+            if (eq <= 0)
+                usage(QStringLiteral("--var takes NAME=EXPR, not \"%1\"").arg(v));
+            o.variables.append({v.left(eq), v.mid(eq + 1)});
+        } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            std::fputs(kUsage, stdout);
+            std::exit(0);
+        } else if (a.startsWith(u'-')) usage(QStringLiteral("unknown option ") + a);
+        else if (o.templatePath.isEmpty()) o.templatePath = a;
+        else usage(QStringLiteral("only one template may be given"));
+    }
+    if (o.templatePath.isEmpty())
+        usage(QStringLiteral("no template given"));
+    if (o.pdf.isEmpty() && o.jpeg.isEmpty() && !o.preview)
+        usage(QStringLiteral("nothing to do: give --pdf, --jpeg or --preview"));
+    return o;
+}
+
+// "key=value;key=value", keys in any letter case.
+std::unique_ptr<db::Connection> connect(const QString& settings)
+{
+    auto c = std::make_unique<db::Connection>();
+    db::ConnectionSettings& s = c->settings();
+    for (const QString& pair : settings.split(u';', Qt::SkipEmptyParts)) {
+        const qsizetype eq = pair.indexOf(u'=');
+        const QString key = pair.left(eq).trimmed().toLower();
+        const QString value = eq < 0 ? QString() : pair.mid(eq + 1).trimmed();
+        if (key == QLatin1String("provider")) s.providerName = value;
+        else if (key == QLatin1String("server")) s.server = value;
+        else if (key == QLatin1String("port")) s.port = value.toInt();
+        else if (key == QLatin1String("database")) s.database = value;
+        else if (key == QLatin1String("user")) s.userName = value;
+        else usage(QStringLiteral("--conn has no setting \"%1\"").arg(pair.left(eq)));
+    }
+    s.password = qEnvironmentVariable("JRX_DB_PASSWORD");
+    c->open();
+    return c;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    const Options o = parse(args);
+    // Without a preview no window is shown, so no display is needed.
+    if (!o.preview && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    try {
+        const report::Template t = report::Template::load(o.templatePath);
+        if (t.isEmpty())
+            std::fprintf(stderr, "jrx-render: %s holds no template; the report is empty\n", o.templatePath.toUtf8().constData());
+        std::unique_ptr<db::Connection> connection;
+        report::ReportContext context;
+        if (!o.connection.isEmpty()) {
+            connection = connect(o.connection);
+            context.setConnection(connection.get());
+        }
+        for (const auto& [name, expression] : o.variables)
+            context.setVariable(name, expression);
+        // Long documents show how far preparation has come.
+        bool progressShown = false;
+        context.setProgress([&](int pages) {
+            if (pages % 10 == 0) {
+                std::fprintf(stderr, "\rjrx-render: %d pages prepared", pages);
+                progressShown = true;
+            }
+        });
+        const report::Document doc = report::prepare(t, context);
+        if (progressShown)
+            std::fputc('\n', stderr);
+        if (!o.pdf.isEmpty()) {
+            report::exportPdf(doc, o.pdf);
+            std::printf("%s\n", o.pdf.toUtf8().constData());
+        }
+        if (!o.jpeg.isEmpty())
+            for (const QString& f : report::exportJpeg(doc, o.jpeg))
+                std::printf("%s\n", f.toUtf8().constData());
+        std::fprintf(stderr, "jrx-render: %zu page(s)\n", doc.pages.size());
+        if (o.preview) {
+            report::PreviewWindow window(doc, report::PreviewWindow::AllButtons);
+            window.show();
+            return app.exec();
+        }
+    } catch (const Error& e) {
+        std::fprintf(stderr, "jrx-render: %s\n", e.message().toUtf8().constData());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QList>
+
+namespace jrx::db { class Query; }
+
+namespace jrx::report {
+
+// Rows a report reads by name. Fields are found without regard to letter
+// case. A NULL, and a field read while there is no current row, is an invalid
+// QVariant (the report reads it as 0, empty text or false). Values are
+// QString, integers, double, bool, QDateTime or QByteArray (pictures).
+class Dataset {
+public:
+    virtual ~Dataset() = default;
+    virtual void first() = 0;
+    virtual void next() = 0;
+    virtual bool eof() const = 0;
+    virtual int rowCount() const = 0;
+    virtual int recNo() const = 0;      // 0-based current row
+    virtual void moveTo(int row) = 0;   // row may be rowCount() (past the end)
+    virtual bool hasField(const QString& name) const = 0;
+    virtual QVariant value(const QString& name) const = 0;
+};
+
+// A dataset over an open query the caller keeps: the report moves the query's
+// current row. The query must outlive the report's preparation.
+class QueryDataset : public Dataset {
+public:
+    explicit QueryDataset(db::Query& query) : m_query(query) {}
+
+    void first() override;
+    void next() override;
+    bool eof() const override;
+    int rowCount() const override;
+    int recNo() const override;
+    void moveTo(int row) override;
+    bool hasField(const QString& name) const override;
+    QVariant value(const QString& name) const override;
+
+private:
+    db::Query& m_query;
+};
+
+// Rows held in memory, for hosts and tests that have no query at hand.
+class TableDataset : public Dataset {
+public:
+    TableDataset(QStringList fields, QList<QVariantList> rows);
+
+    void first() override { m_row = 0; }
+    void next() override { ++m_row; }
+    bool eof() const override { return m_row >= m_rows.size(); }
+    int rowCount() const override { return int(m_rows.size()); }
+    int recNo() const override { return int(m_row); }
+    void moveTo(int row) override { m_row = row; }
+    bool hasField(const QString& name) const override { return column(name) >= 0; }
+    QVariant value(const QString& name) const override;
+
+private:
+    int column(const QString& name) const;
+
+    QStringList m_fields;
+    QList<QVariantList> m_rows;
+    qsizetype m_row = 0;
+};
+
+} // namespace jrx::report

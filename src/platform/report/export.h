@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/report/document.h"
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+namespace jrx::report {
+
+// The document information a PDF carries. The author and subject name this
+// engine; the title defaults to the document's.
+struct PdfInfo {
+    QString title;
+    QString author = QStringLiteral("JRX Report");
+    QString subject = QStringLiteral("JRX Report PDF export");
+};
+
+// Writes the document as a PDF: text stays text (searchable, Thai extracts
+// as written), fonts embedded as subsets. An existing file is replaced only
+// once the whole PDF is written. Raises jrx::Error naming the file.
+void exportPdf(const Document& document, const QString& path, const PdfInfo& info = {});
+
+// Writes one JPEG per page (quality 90, 96 dots per inch recorded), named by
+// inserting "." and the page number before the extension: "D.JPG" gives
+// "D.1.JPG", "D.2.JPG" ...; a name without extension gets ".1", ".2" ...
+// Returns the files written, in page order. Raises jrx::Error naming the file.
+QStringList exportJpeg(const Document& document, const QString& path);
+
+// The file name exportJpeg() gives page pageNumber (1-based).
+QString pageFileName(const QString& path, int pageNumber);
+
+// One page drawn on white at the given resolution (A4 at 96 dpi is 794 × 1123).
+QImage renderPage(const Page& page, double dotsPerInch);
+
+} // namespace jrx::report

@@ -1,0 +1,621 @@
+#include "platform/report/expression.h"
+
+#include "platform/report/format.h"
+#include "platform/report/names.h"
+
+#include <cmath>
+#include <limits>
+
+namespace jrx::report {
+namespace {
+
+QString upper(const QString& s) { return upperName(s); }
+
+bool isNameStart(QChar c) { return c.isLetter() || c == u'_'; }
+bool isNamePart(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'#' || c.isMark(); }
+
+struct Token {
+    enum class Kind { End, Number, Text, Name, Field, VariableRef, Operator };
+    Kind kind = Kind::End;
+    int offset = 0;
+    QString text;      // Name: as written; Operator: the symbol; Text: the value; Field: dataset
+    QString field;     // Field: the field name
+    Value number;
+};
+
+class Lexer {
+public:
+    explicit Lexer(const QString& text) : m_s(text) {}
+
+    Token next()
+    {
+        while (m_pos < m_s.size() && m_s[m_pos].isSpace())
+            ++m_pos;
+        Token t;
+        t.offset = m_pos;
+        if (m_pos >= m_s.size())
+            return t;
+        const QChar c = m_s[m_pos];
+        if (c.isDigit())
+            return number(t);
+        if (c == u'\'')
+            return text(t);
+        if (isNameStart(c)) {
+            const int start = m_pos;
+            while (m_pos < m_s.size() && isNamePart(m_s[m_pos]))
+                ++m_pos;
+            t.kind = Token::Kind::Name;
+            t.text = m_s.mid(start, m_pos - start);
+            return t;
+        }
+        if (c == u'<' && reference(t))
+            return t;
+        static const char* const twoChar[] = {"<>", "<=", ">="};
+        for (const char* op : twoChar) {
+            if (m_s.mid(m_pos, 2) == QLatin1String(op)) {
+                m_pos += 2;
+                t.kind = Token::Kind::Operator;
+                t.text = QLatin1String(op);
+                return t;
+            }
+        }
+        if (QStringLiteral("+-*/=<>(),").contains(c)) {
+            ++m_pos;
+            t.kind = Token::Kind::Operator;
+            t.text = c;
+            return t;
+        }
+        throw ExpressionError(QStringLiteral("unexpected character '%1'").arg(c), m_pos);
+    }
+
+private:
+    Token number(Token& t)
+    {
+        const int start = m_pos;
+        bool isFloat = false;
+        while (m_pos < m_s.size() && m_s[m_pos].isDigit())
+            ++m_pos;
+        if (m_pos + 1 < m_s.size() && m_s[m_pos] == u'.' && m_s[m_pos + 1].isDigit()) {
+            isFloat = true;
+            ++m_pos;
+            while (m_pos < m_s.size() && m_s[m_pos].isDigit())
+                ++m_pos;
+        }
+        if (m_pos < m_s.size() && (m_s[m_pos] == u'e' || m_s[m_pos] == u'E')) {
+            int p = m_pos + 1;
+            if (p < m_s.size() && (m_s[p] == u'+' || m_s[p] == u'-'))
+                ++p;
+            if (p < m_s.size() && m_s[p].isDigit()) {
+                isFloat = true;
+                m_pos = p;
+                while (m_pos < m_s.size() && m_s[m_pos].isDigit())
+                    ++m_pos;
+            }
+        }
+        const QString digits = m_s.mid(start, m_pos - start);
+        bool ok = false;
+        const qint64 whole = isFloat ? 0 : digits.toLongLong(&ok);
+        t.kind = Token::Kind::Number;
+        t.number = ok ? Value(whole) : Value(digits.toDouble());
+        return t;
+    }
+
+    Token text(Token& t)
+    {
+        QString value;
+        ++m_pos;
+        for (;;) {
+            if (m_pos >= m_s.size())
+                throw ExpressionError(QStringLiteral("text is not closed with '"), t.offset);
+            if (m_s[m_pos] == u'\'') {
+                if (m_pos + 1 < m_s.size() && m_s[m_pos + 1] == u'\'') {
+                    value += u'\'';
+                    m_pos += 2;
+                    continue;
+                }
+                ++m_pos;
+                break;
+            }
+            value += m_s[m_pos++];
+        }
+        t.kind = Token::Kind::Text;
+        t.text = value;
+        return t;
+    }
+
+    // <Name> or <Dataset."field"> or <Dataset.field>; anything else leaves
+    // "<" to be the comparison operator.
+    bool reference(Token& t)
+    {
+        int p = m_pos + 1;
+        auto name = [&](QString& out) {
+            const int start = p;
+            if (p >= m_s.size() || !isNameStart(m_s[p]))
+                return false;
+            while (p < m_s.size() && isNamePart(m_s[p]))
+                ++p;
+            out = m_s.mid(start, p - start);
+            return true;
+        };
+        QString first, second;
+        if (!name(first))
+            return false;
+        if (p < m_s.size() && m_s[p] == u'>') {
+            t.kind = Token::Kind::VariableRef;
+            t.text = first;
+            m_pos = p + 1;
+            return true;
+        }
+        if (p >= m_s.size() || m_s[p] != u'.')
+            return false;
+        ++p;
+        if (p < m_s.size() && m_s[p] == u'"') {
+            const int end = m_s.indexOf(u'"', p + 1);
+            if (end < 0)
+                return false;
+            second = m_s.mid(p + 1, end - p - 1);
+            p = end + 1;
+        } else if (!name(second)) {
+            return false;
+        }
+        if (p >= m_s.size() || m_s[p] != u'>' || second.isEmpty())
+            return false;
+        t.kind = Token::Kind::Field;
+        t.text = first;
+        t.field = second;
+        m_pos = p + 1;
+        return true;
+    }
+
+    const QString& m_s;
+    int m_pos = 0;
+};
+
+using Node = std::unique_ptr<ExprNode>;
+
+bool isAggregateName(const QString& n)
+{
+    return n == QLatin1String("SUM") || n == QLatin1String("COUNT") || n == QLatin1String("AVG")
+        || n == QLatin1String("MIN") || n == QLatin1String("MAX");
+}
+
+class Parser {
+public:
+    explicit Parser(const QString& text) : m_lexer(text) { advance(); }
+
+    Node parseAll()
+    {
+        if (m_tok.kind == Token::Kind::End)
+            throw ExpressionError(QStringLiteral("empty expression"), 0);
+        Node n = orExpr();
+        if (m_tok.kind != Token::Kind::End)
+            throw ExpressionError(QStringLiteral("unexpected '%1'").arg(tokenText()), m_tok.offset);
+        return n;
+    }
+
+private:
+    void advance() { m_tok = m_lexer.next(); }
+
+    QString tokenText() const
+    {
+        switch (m_tok.kind) {
+        case Token::Kind::Number: return m_tok.number.toText();
+        case Token::Kind::Text: return QLatin1Char('\'') + m_tok.text + QLatin1Char('\'');
+        case Token::Kind::End: return QStringLiteral("end of expression");
+        default: return m_tok.text;
+        }
+    }
+
+    bool isOp(const char* op) const
+    {
+        return m_tok.kind == Token::Kind::Operator && m_tok.text == QLatin1String(op);
+    }
+    bool isWord(const char* word) const
+    {
+        return m_tok.kind == Token::Kind::Name && upper(m_tok.text) == QLatin1String(word);
+    }
+
+    void expect(const char* op)
+    {
+        if (!isOp(op))
+            throw ExpressionError(QStringLiteral("'%1' expected but %2 found").arg(QLatin1String(op), tokenText()),
+                                  m_tok.offset);
+        advance();
+    }
+
+    static Node make(ExprNode::Type type, int offset)
+    {
+        auto n = std::make_unique<ExprNode>();
+        n->type = type;
+        n->offset = offset;
+        return n;
+    }
+
+    Node binary(const QString& op, int offset, Node left, Node right)
+    {
+        Node n = make(ExprNode::Type::Binary, offset);
+        n->op = op;
+        n->args.push_back(std::move(left));
+        n->args.push_back(std::move(right));
+        return n;
+    }
+
+    // Lowest to highest: or, and, not, comparison, + -, * / div mod, sign.
+    Node orExpr()
+    {
+        Node left = andExpr();
+        while (isWord("OR")) {
+            const int at = m_tok.offset;
+            advance();
+            left = binary(QStringLiteral("OR"), at, std::move(left), andExpr());
+        }
+        return left;
+    }
+
+    Node andExpr()
+    {
+        Node left = notExpr();
+        while (isWord("AND")) {
+            const int at = m_tok.offset;
+            advance();
+            left = binary(QStringLiteral("AND"), at, std::move(left), notExpr());
+        }
+        return left;
+    }
+
+    Node notExpr()
+    {
+        if (isWord("NOT")) {
+            Node n = make(ExprNode::Type::Unary, m_tok.offset);
+            n->op = QStringLiteral("NOT");
+            advance();
+            n->args.push_back(notExpr());
+            return n;
+        }
+        return comparison();
+    }
+
+    Node comparison()
+    {
+        Node left = additive();
+        for (const char* op : {"=", "<>", "<=", ">=", "<", ">"}) {
+            if (isOp(op)) {
+                const int at = m_tok.offset;
+                advance();
+                return binary(QLatin1String(op), at, std::move(left), additive());
+            }
+        }
+        return left;
+    }
+
+    Node additive()
+    {
+        Node left = term();
+        while (isOp("+") || isOp("-")) {
+            const QString op = m_tok.text;
+            const int at = m_tok.offset;
+            advance();
+            left = binary(op, at, std::move(left), term());
+        }
+        return left;
+    }
+
+    Node term()
+    {
+        Node left = sign();
+        for (;;) {
+            QString op;
+            if (isOp("*") || isOp("/"))
+                op = m_tok.text;
+            else if (isWord("DIV") || isWord("MOD"))
+                op = upper(m_tok.text);
+            else
+                return left;
+            const int at = m_tok.offset;
+            advance();
+            left = binary(op, at, std::move(left), sign());
+        }
+    }
+
+    Node sign()
+    {
+        if (isOp("-") || isOp("+")) {
+            Node n = make(ExprNode::Type::Unary, m_tok.offset);
+            n->op = m_tok.text;
+            advance();
+            n->args.push_back(sign());
+            return n;
+        }
+        return primary();
+    }
+
+    Node primary()
+    {
+        const Token t = m_tok;
+        switch (t.kind) {
+        case Token::Kind::Number:
+        case Token::Kind::Text: {
+            Node n = make(ExprNode::Type::Literal, t.offset);
+            n->literal = t.kind == Token::Kind::Number ? t.number : Value(t.text);
+            advance();
+            return n;
+        }
+        case Token::Kind::Field: {
+            Node n = make(ExprNode::Type::Field, t.offset);
+            n->name = t.text;
+            n->field = t.field;
+            advance();
+            return n;
+        }
+        case Token::Kind::VariableRef:
+            advance();
+            return nameNode(t, false);
+        case Token::Kind::Name:
+            advance();
+            if (isOp("("))
+                return call(t);
+            return nameNode(t, true);
+        case Token::Kind::Operator:
+            if (t.text == QLatin1String("(")) {
+                advance();
+                Node n = orExpr();
+                expect(")");
+                return n;
+            }
+            break;
+        case Token::Kind::End:
+            break;
+        }
+        throw ExpressionError(QStringLiteral("value expected but %1 found").arg(tokenText()), t.offset);
+    }
+
+    Node nameNode(const Token& t, bool bare)
+    {
+        const QString n = upper(t.text);
+        static const struct { const char* name; SystemValue value; } systemNames[] = {
+            {"LINE#", SystemValue::Line}, {"PAGE#", SystemValue::Page},
+            {"TOTALPAGES#", SystemValue::TotalPages}, {"DATE", SystemValue::Date}, {"TIME", SystemValue::Time}};
+        for (const auto& s : systemNames) {
+            if (n == QLatin1String(s.name)) {
+                Node node = make(ExprNode::Type::System, t.offset);
+                node->system = s.value;
+                node->name = n;
+                return node;
+            }
+        }
+        if (bare && (n == QLatin1String("TRUE") || n == QLatin1String("FALSE"))) {
+            Node node = make(ExprNode::Type::Literal, t.offset);
+            node->literal = Value(n == QLatin1String("TRUE"));
+            return node;
+        }
+        Node node = make(ExprNode::Type::Variable, t.offset);
+        node->name = n;
+        return node;
+    }
+
+    Node call(const Token& t)
+    {
+        const QString n = upper(t.text);
+        int minArgs = 0, maxArgs = 0;
+        const ExprNode::Type type = isAggregateName(n) ? ExprNode::Type::Aggregate
+            : builtinArity(n, minArgs, maxArgs)        ? ExprNode::Type::Builtin
+                                                       : ExprNode::Type::HostCall;
+        Node node = make(type, t.offset);
+        node->name = n;
+        expect("(");
+        if (!isOp(")")) {
+            node->args.push_back(orExpr());
+            while (isOp(",")) {
+                advance();
+                node->args.push_back(orExpr());
+            }
+        }
+        expect(")");
+        if (type == ExprNode::Type::Builtin && (int(node->args.size()) < minArgs || int(node->args.size()) > maxArgs))
+            throw ExpressionError(QStringLiteral("%1 takes %2 argument(s), %3 given")
+                                      .arg(t.text).arg(minArgs == maxArgs ? QString::number(minArgs)
+                                                                         : QStringLiteral("%1 to %2").arg(minArgs).arg(maxArgs))
+                                      .arg(node->args.size()),
+                                  t.offset);
+        return node;
+    }
+
+    Lexer m_lexer;
+    Token m_tok;
+};
+
+[[noreturn]] void typeError(const ExprNode& n, const QString& what)
+{
+    throw ExpressionError(QStringLiteral("%1 cannot be used with %2").arg(what, n.op), n.offset);
+}
+
+bool isTextLike(const Value& v) { return v.kind() == Value::Kind::Text || v.kind() == Value::Kind::Bytes; }
+
+Value arithmetic(const ExprNode& n, const Value& a, const Value& b)
+{
+    const QString& op = n.op;
+    if (op == QLatin1String("+") && (isTextLike(a) || isTextLike(b)))
+        return a.toText() + b.toText();
+    if (isTextLike(a) || isTextLike(b))
+        typeError(n, QStringLiteral("text"));
+    if (a.isNull() && b.isNull())
+        return {};
+    const bool dates = a.kind() == Value::Kind::DateTime || b.kind() == Value::Kind::DateTime;
+    const bool integers = (a.kind() == Value::Kind::Integer || a.isNull() || a.kind() == Value::Kind::Bool)
+        && (b.kind() == Value::Kind::Integer || b.isNull() || b.kind() == Value::Kind::Bool);
+    if (op == QLatin1String("DIV") || op == QLatin1String("MOD")) {
+        const qint64 x = a.toInteger(), y = b.toInteger();
+        if (y == 0)
+            throw ExpressionError(QStringLiteral("division by zero"), n.offset);
+        if (x == std::numeric_limits<qint64>::min() && y == -1)
+            return op == QLatin1String("DIV") ? Value(-double(x)) : Value(qint64(0));
+        return op == QLatin1String("DIV") ? x / y : x % y;
+    }
+    if (op == QLatin1String("/")) {
+        const double y = b.toFloat();
+        if (y == 0)
+            throw ExpressionError(QStringLiteral("division by zero"), n.offset);
+        return a.toFloat() / y;
+    }
+    if (integers) {
+        qint64 r = 0;
+        const qint64 x = a.toInteger(), y = b.toInteger();
+        const bool overflow = op == QLatin1String("+")   ? __builtin_add_overflow(x, y, &r)
+                            : op == QLatin1String("-")   ? __builtin_sub_overflow(x, y, &r)
+                                                         : __builtin_mul_overflow(x, y, &r);
+        if (!overflow)
+            return r;
+    }
+    const double x = a.toFloat(), y = b.toFloat();
+    const double r = op == QLatin1String("+") ? x + y : op == QLatin1String("-") ? x - y : x * y;
+    // A date moved by a number of days stays a date; two dates give days.
+    if (dates && op != QLatin1String("*") && !(a.kind() == Value::Kind::DateTime && b.kind() == Value::Kind::DateTime))
+        return TDateTime(r);
+    return r;
+}
+
+Value compare(const ExprNode& n, const Value& a, const Value& b)
+{
+    int c = 0;
+    if (isTextLike(a) || isTextLike(b)) {
+        c = a.toText().compare(b.toText());
+    } else {
+        const double x = a.toFloat(), y = b.toFloat();
+        c = x < y ? -1 : x > y ? 1 : 0;
+    }
+    const QString& op = n.op;
+    if (op == QLatin1String("=")) return c == 0;
+    if (op == QLatin1String("<>")) return c != 0;
+    if (op == QLatin1String("<")) return c < 0;
+    if (op == QLatin1String(">")) return c > 0;
+    if (op == QLatin1String("<=")) return c <= 0;
+    return c >= 0;
+}
+
+double roundHalfAway(double v, int decimals)
+{
+    const double scale = std::pow(10.0, decimals);
+    return std::round(v * scale) / scale;
+}
+
+Value builtin(const ExprNode& n, EvalScope& scope)
+{
+    const QString& f = n.name;
+    if (f == QLatin1String("IIF"))
+        return evaluateNode(*n.args[evaluateNode(*n.args[0], scope).toBool() ? 1 : 2], scope);
+    std::vector<Value> a;
+    a.reserve(n.args.size());
+    for (const auto& arg : n.args)
+        a.push_back(evaluateNode(*arg, scope));
+    if (f == QLatin1String("FORMATFLOAT")) return formatNumber(a[0].toText(), a[1].toFloat());
+    if (f == QLatin1String("FORMATDATETIME")) return formatDateTime(a[0].toText(), a[1].toDateTime());
+    if (f == QLatin1String("DATETOSTR")) return formatDateTime(QStringLiteral("dd/mm/yyyy"), a[0].toDateTime());
+    if (f == QLatin1String("TRIM")) return a[0].toText().trimmed();
+    if (f == QLatin1String("UPPERCASE")) return a[0].toText().toUpper();
+    if (f == QLatin1String("LOWERCASE")) return a[0].toText().toLower();
+    if (f == QLatin1String("LENGTH")) return qint64(a[0].toText().size());
+    if (f == QLatin1String("POS")) return qint64(a[1].toText().indexOf(a[0].toText()) + 1);
+    if (f == QLatin1String("COPY")) {
+        const QString s = a[0].toText();
+        const qint64 start = std::max<qint64>(a[1].toInteger(), 1) - 1;
+        const qint64 count = std::max<qint64>(a[2].toInteger(), 0);
+        if (start >= s.size())
+            return QString();
+        return s.mid(int(start), int(std::min<qint64>(count, s.size() - start)));
+    }
+    if (f == QLatin1String("INTTOSTR")) return QString::number(a[0].toInteger());
+    if (f == QLatin1String("FLOATTOSTR")) return Value(a[0].toFloat()).toText();
+    if (f == QLatin1String("STRTOINT") || f == QLatin1String("STRTOFLOAT")) {
+        bool ok = false;
+        const QString s = a[0].toText().trimmed();
+        const double v = s.toDouble(&ok);
+        if (!ok)
+            throw ExpressionError(QStringLiteral("'%1' is not a number").arg(s), n.offset);
+        return f == QLatin1String("STRTOINT") ? Value(Value(v).toInteger()) : Value(v);
+    }
+    if (f == QLatin1String("ROUND")) {
+        const double r = roundHalfAway(a[0].toFloat(), a.size() > 1 ? int(std::clamp<qint64>(a[1].toInteger(), 0, 15)) : 0);
+        return a.size() > 1 ? Value(r) : Value(Value(r).toInteger());
+    }
+    if (f == QLatin1String("TRUNC")) return Value(a[0].toInteger());
+    if (f == QLatin1String("ABS")) {
+        if (a[0].kind() == Value::Kind::Integer && a[0].toInteger() != std::numeric_limits<qint64>::min())
+            return std::abs(a[0].toInteger());
+        return std::fabs(a[0].toFloat());
+    }
+    throw ExpressionError(QStringLiteral("unknown function %1").arg(f), n.offset);
+}
+
+} // namespace
+
+bool builtinArity(const QString& upperName, int& minArgs, int& maxArgs)
+{
+    static const struct { const char* name; int min, max; } table[] = {
+        {"IIF", 3, 3}, {"FORMATFLOAT", 2, 2}, {"FORMATDATETIME", 2, 2}, {"DATETOSTR", 1, 1},
+        {"TRIM", 1, 1}, {"UPPERCASE", 1, 1}, {"LOWERCASE", 1, 1}, {"LENGTH", 1, 1}, {"POS", 2, 2},
+        {"COPY", 3, 3}, {"INTTOSTR", 1, 1}, {"FLOATTOSTR", 1, 1}, {"STRTOINT", 1, 1},
+        {"STRTOFLOAT", 1, 1}, {"ROUND", 1, 2}, {"TRUNC", 1, 1}, {"ABS", 1, 1}};
+    for (const auto& entry : table) {
+        if (upperName == QLatin1String(entry.name)) {
+            minArgs = entry.min;
+            maxArgs = entry.max;
+            return true;
+        }
+    }
+    return false;
+}
+
+Expression Expression::parse(const QString& text)
+{
+    Expression e;
+    e.m_text = text;
+    e.m_root = Parser(e.m_text).parseAll();
+    return e;
+}
+
+Value Expression::evaluate(EvalScope& scope) const { return evaluateNode(*m_root, scope); }
+
+Value evaluateNode(const ExprNode& n, EvalScope& scope)
+{
+    switch (n.type) {
+    case ExprNode::Type::Literal: return n.literal;
+    case ExprNode::Type::Field: return scope.field(n);
+    case ExprNode::Type::Variable: return scope.variable(n);
+    case ExprNode::Type::System: return scope.system(n);
+    case ExprNode::Type::Aggregate: return scope.aggregate(n);
+    case ExprNode::Type::Builtin: return builtin(n, scope);
+    case ExprNode::Type::HostCall: {
+        std::vector<Value> args;
+        args.reserve(n.args.size());
+        for (const auto& arg : n.args)
+            args.push_back(evaluateNode(*arg, scope));
+        return scope.hostCall(n, args);
+    }
+    case ExprNode::Type::Unary: {
+        const Value v = evaluateNode(*n.args[0], scope);
+        if (n.op == QLatin1String("NOT"))
+            return !v.toBool();
+        if (isTextLike(v))
+            typeError(n, QStringLiteral("text"));
+        if (n.op == QLatin1String("+"))
+            return v;
+        if (v.kind() == Value::Kind::Integer && v.toInteger() != std::numeric_limits<qint64>::min())
+            return -v.toInteger();
+        return -v.toFloat();
+    }
+    case ExprNode::Type::Binary: {
+        if (n.op == QLatin1String("AND"))
+            return evaluateNode(*n.args[0], scope).toBool() && evaluateNode(*n.args[1], scope).toBool();
+        if (n.op == QLatin1String("OR"))
+            return evaluateNode(*n.args[0], scope).toBool() || evaluateNode(*n.args[1], scope).toBool();
+        const Value a = evaluateNode(*n.args[0], scope);
+        const Value b = evaluateNode(*n.args[1], scope);
+        if (n.op.size() <= 2 && QStringLiteral("=<>").contains(n.op[0]))
+            return compare(n, a, b);
+        return arithmetic(n, a, b);
+    }
+    }
+    return {};
+}
+
+} // namespace jrx::report

@@ -1,0 +1,582 @@
+#include "platform/report/prepare.h"
+
+#include "platform/report/compiled_template.h"
+#include "platform/report/dataset.h"
+#include "platform/report/format.h"
+#include "platform/report/names.h"
+#include "platform/report/report_query.h"
+#include "platform/report/text_layout.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+#include <cmath>
+
+namespace jrx::report {
+namespace {
+
+constexpr double kPointsPerMm = 72.0 / 25.4;
+
+// Stands in for the page count until the last page is known.
+const QString kTotalPagesMark = QString(QChar(0xE000));
+
+double pt(double mm) { return mm * kPointsPerMm; }
+
+QRectF ptRect(const QRectF& mm) { return {pt(mm.x()), pt(mm.y()), pt(mm.width()), pt(mm.height())}; }
+
+QString formatValue(const Value& v, const QString& format)
+{
+    if (!format.isEmpty() && v.isNumber())
+        return formatNumber(format, v.toFloat());
+    if (!format.isEmpty() && v.kind() == Value::Kind::DateTime)
+        return formatDateTime(format, v.toDateTime());
+    return v.toText();
+}
+
+QVariant toDeclaredType(const Value& v, const QString& type)
+{
+    if (type == QLatin1String("REAL") || type == QLatin1String("DOUBLE") || type == QLatin1String("EXTENDED")
+        || type == QLatin1String("CURRENCY") || type == QLatin1String("SINGLE"))
+        return v.toFloat();
+    if (type == QLatin1String("INTEGER") || type == QLatin1String("BYTE") || type == QLatin1String("WORD")
+        || type == QLatin1String("LONGINT") || type == QLatin1String("INT64") || type == QLatin1String("CARDINAL"))
+        return qlonglong(v.toInteger());
+    if (type == QLatin1String("BOOLEAN"))
+        return v.toBool();
+    if (type == QLatin1String("TDATETIME") || type == QLatin1String("TDATE"))
+        return v.toDateTime().toDateTime();
+    if (type == QLatin1String("STRING") || type == QLatin1String("WIDESTRING") || type == QLatin1String("CHAR"))
+        return v.toText();
+    return v.toVariant();
+}
+
+struct Accumulator {
+    const AggregateUse* use = nullptr;
+    double sum = 0;
+    qint64 count = 0;
+    double min = 0, max = 0;
+
+    void reset() { sum = 0, count = 0, min = 0, max = 0; }
+    void add(double v)
+    {
+        min = count == 0 ? v : std::min(min, v);
+        max = count == 0 ? v : std::max(max, v);
+        sum += v;
+        ++count;
+    }
+    Value result() const
+    {
+        const QString& f = use->node->name;
+        if (f == QLatin1String("COUNT")) return count;
+        if (f == QLatin1String("AVG")) return count ? sum / double(count) : 0.0;
+        if (f == QLatin1String("MIN")) return min;
+        if (f == QLatin1String("MAX")) return max;
+        return sum;
+    }
+};
+
+class Preparer : public EvalScope {
+    struct NamedQuery {
+        const QueryDef* def;
+        std::unique_ptr<ReportQuery> query;
+    };
+
+public:
+    Preparer(const ReportModel& model, const ReportContext& context) : m_model(model), m_context(context) {}
+
+    Document run()
+    {
+        openDatasets();
+        m_compiled = CompiledTemplate::compile(m_model, m_context, datasetNames());
+        for (const AggregateUse& use : m_compiled.aggregates)
+            m_accumulators.push_back({&use});
+        for (Accumulator& a : m_accumulators)
+            m_countedBy[a.use->counted].push_back(&a);
+        runTopQueries();
+        m_doc.title = evaluateParts(m_compiled.title, QString(), false, {});
+        if (m_doc.title.isEmpty())
+            m_doc.title = QFileInfo(m_model.file).completeBaseName();
+
+        startPage();
+        if (m_model.reportTitle)
+            printBand(*m_model.reportTitle);
+        for (const DataBandDef& d : m_model.dataBands)
+            runData(d);
+        if (m_model.reportSummary) {
+            if (m_model.reportSummary->startNewPage)
+                newPageIfUsed();
+            printBand(*m_model.reportSummary);
+        }
+        endPage();
+        fillTotalPages();
+        return std::move(m_doc);
+    }
+
+    // EvalScope
+    Value field(const ExprNode& n) override
+    {
+        Dataset* ds = m_datasets.value(upperName(n.name));
+        if (!ds->hasField(n.field))
+            throw Error(QStringLiteral("dataset %1 has no field \"%2\"").arg(n.name, n.field));
+        return Value::fromVariant(ds->value(n.field));
+    }
+
+    Value variable(const ExprNode& n) override
+    {
+        if (m_evaluatingVariables.contains(n.name))
+            throw Error(QStringLiteral("variable %1 refers to itself").arg(n.name));
+        m_evaluatingVariables.append(n.name);
+        struct Pop { QStringList& list; ~Pop() { list.removeLast(); } } pop{m_evaluatingVariables};
+        try {
+            return m_compiled.variables.value(n.name).evaluate(*this);
+        } catch (const Error& e) {
+            throw Error(QStringLiteral("%1: %2").arg(m_compiled.variableWhere.value(n.name), e.message()));
+        }
+    }
+
+    Value system(const ExprNode& n) override
+    {
+        switch (n.system) {
+        case SystemValue::Line: return qint64(m_lines.empty() ? 0 : m_lines.back());
+        case SystemValue::Page: return qint64(m_pageNo);
+        case SystemValue::TotalPages: return kTotalPagesMark;
+        case SystemValue::Date: return TDateTime::now().dateOnly();
+        case SystemValue::Time: return TDateTime(TDateTime::now().value() - TDateTime::now().dateOnly().value());
+        }
+        return {};
+    }
+
+    Value hostCall(const ExprNode& n, const std::vector<Value>& args) override
+    {
+        const ReportContext::Function* f = m_context.function(n.name);
+        if (!m_context.callback())
+            throw Error(QStringLiteral("function %1 has no one to answer it").arg(f->name));
+        QVariantList converted;
+        for (size_t i = 0; i < args.size(); ++i)
+            converted << toDeclaredType(args[i], f->parameters[int(i)].type);
+        return Value::fromVariant(m_context.callback()(n.name, converted));
+    }
+
+    Value aggregate(const ExprNode& n) override
+    {
+        for (const Accumulator& a : m_accumulators)
+            if (a.use->node == &n)
+                return a.result();
+        return {};
+    }
+
+private:
+    // ---- data ----
+
+    QSet<QString> datasetNames() const
+    {
+        QSet<QString> names;
+        for (auto it = m_datasets.cbegin(); it != m_datasets.cend(); ++it)
+            names.insert(it.key());
+        return names;
+    }
+
+    // The host's datasets, then the template's queries, which win over a host
+    // dataset of the same name.
+    void openDatasets()
+    {
+        m_datasets = m_context.datasets();
+        for (const QueryDef& q : m_model.queries) {
+            if (!m_context.connection())
+                throw reportError(m_model, q.pos, QStringLiteral("query ") + q.name,
+                                  QStringLiteral("no database connection was given for the report's queries"));
+            m_queries.push_back({&q, std::make_unique<ReportQuery>(q, *m_context.connection())});
+            m_datasets.insert(upperName(q.name), &m_queries.back().query->dataset());
+        }
+    }
+
+    void runTopQueries()
+    {
+        for (const NamedQuery& q : m_queries)
+            if (q.def->master.isEmpty())
+                runQuery(q);
+    }
+
+    void runQuery(const NamedQuery& q)
+    {
+        std::vector<std::pair<QString, Value>> params;
+        for (const QueryDef::Param& p : q.def->params)
+            params.emplace_back(p.name, evaluate(m_compiled.params.value(&p), p.pos, QStringLiteral("query %1, parameter %2").arg(q.def->name, p.name)));
+        try {
+            q.query->run(params);
+        } catch (const Error& e) {
+            throw reportError(m_model, q.def->pos, QStringLiteral("query ") + q.def->name, e.message());
+        }
+        q.query->dataset().first();
+        masterMoved(q.def->name);
+    }
+
+    // Detail queries follow their master's current row.
+    void masterMoved(const QString& master)
+    {
+        for (const NamedQuery& q : m_queries)
+            if (!q.def->master.isEmpty() && q.def->master.compare(master, Qt::CaseInsensitive) == 0)
+                runQuery(q);
+    }
+
+    Dataset* datasetOf(const DataBandDef& d) { return m_datasets.value(upperName(d.dataset)); }
+
+    // ---- evaluation ----
+
+    Value evaluate(const Expression& e, SourcePos pos, const QString& where)
+    {
+        try {
+            return e.evaluate(*this);
+        } catch (const ExpressionError& err) {
+            throw reportError(m_model, pos, where,
+                              QStringLiteral("%1 at character %2 of \"%3\"").arg(err.message()).arg(err.offset() + 1).arg(e.text()));
+        } catch (const Error& err) {
+            throw reportError(m_model, pos, where, err.message());
+        }
+    }
+
+    QString evaluateParts(const std::vector<TextPart>& parts, const QString& format, bool markup, SourcePos pos,
+                          const QString& where = QStringLiteral("report title"))
+    {
+        QString out;
+        for (const TextPart& p : parts) {
+            out += p.literal;
+            if (p.expression) {
+                const QString shown = formatValue(evaluate(*p.expression, pos, where), format);
+                out += markup ? shown.toHtmlEscaped() : shown;
+            }
+        }
+        return out;
+    }
+
+    // ---- data bands ----
+
+    void runData(const DataBandDef& d)
+    {
+        Dataset* ds = datasetOf(d);
+        ds->first();
+        if (ds->eof() && !d.printIfEmpty)
+            return;
+        m_lines.push_back(0);
+        m_running.push_back(&d);
+        resetAggregates([&](const AggregateUse& u) { return u.scope == AggregateScope::Band && u.resetBand == &d; });
+        if (d.header)
+            printBand(*d.header);
+        std::vector<Value> groupValues(d.groups.size());
+        std::vector<bool> groupOpen(d.groups.size(), false);
+        while (!ds->eof()) {
+            const int row = ds->recNo();
+            ++m_lines.back();
+            masterMoved(d.dataset);
+            openGroups(d, groupValues, groupOpen);
+            accumulate(d);
+            if (d.band.startNewPage && m_lines.back() > 1)
+                newPageIfUsed();
+            printBand(d.band);
+            for (const DataBandDef& detail : d.details)
+                runData(detail);
+            // A group ends when the next row's value differs; its footer is
+            // printed while the last row of the group is still current.
+            ds->moveTo(row + 1);
+            const size_t changed = ds->eof() ? 0 : firstChangedGroup(d, groupValues);
+            ds->moveTo(row);
+            closeGroups(d, groupOpen, changed);
+            ds->moveTo(row + 1);
+        }
+        if (ds->rowCount() > 0)
+            ds->moveTo(ds->rowCount() - 1);
+        if (d.footer)
+            printBand(*d.footer);
+        m_running.pop_back();
+        m_lines.pop_back();
+    }
+
+    Value groupValue(const GroupDef& g) { return evaluate(m_compiled.groups.value(&g), g.pos, QStringLiteral("group")); }
+
+    static bool sameGroup(const Value& a, const Value& b) { return a.kind() == b.kind() && a.toText() == b.toText(); }
+
+    size_t firstChangedGroup(const DataBandDef& d, const std::vector<Value>& values)
+    {
+        for (size_t i = 0; i < d.groups.size(); ++i)
+            if (!sameGroup(groupValue(d.groups[i]), values[i]))
+                return i;
+        return d.groups.size();
+    }
+
+    void openGroups(const DataBandDef& d, std::vector<Value>& values, std::vector<bool>& open)
+    {
+        for (size_t i = 0; i < d.groups.size(); ++i) {
+            if (open[i])
+                continue;
+            const GroupDef& g = d.groups[i];
+            values[i] = groupValue(g);
+            open[i] = true;
+            m_openGroups.push_back(&g);
+            resetAggregates([&](const AggregateUse& u) { return u.scope == AggregateScope::Group && u.resetGroup == &g; });
+            if (g.header) {
+                if (g.header->startNewPage && m_lines.back() > 1)
+                    newPageIfUsed();
+                printBand(*g.header);
+            }
+        }
+    }
+
+    void closeGroups(const DataBandDef& d, std::vector<bool>& open, size_t from)
+    {
+        for (size_t i = d.groups.size(); i-- > from;) {
+            if (!open[i])
+                continue;
+            if (d.groups[i].footer)
+                printBand(*d.groups[i].footer);
+            open[i] = false;
+            m_openGroups.erase(std::remove(m_openGroups.begin(), m_openGroups.end(), &d.groups[i]), m_openGroups.end());
+        }
+    }
+
+    // ---- aggregates ----
+
+    template <typename Pred>
+    void resetAggregates(Pred pred)
+    {
+        for (Accumulator& a : m_accumulators)
+            if (pred(*a.use))
+                a.reset();
+    }
+
+    void accumulate(const DataBandDef& d)
+    {
+        const auto it = m_countedBy.constFind(&d);
+        if (it == m_countedBy.constEnd())
+            return;
+        for (Accumulator* a : *it) {
+            if (a->use->node->name == QLatin1String("COUNT")) {
+                a->add(0);
+                continue;
+            }
+            try {
+                a->add(evaluateNode(*a->use->node->args[0], *this).toFloat());
+            } catch (const ExpressionError& err) {
+                throw reportError(m_model, d.band.pos, QStringLiteral("aggregate over band ") + d.band.name, err.message());
+            } catch (const Error& err) {
+                throw reportError(m_model, d.band.pos, QStringLiteral("aggregate over band ") + d.band.name, err.message());
+            }
+        }
+    }
+
+    // ---- pages ----
+
+    double pageBottom() const
+    {
+        const double footer = footerPrints() ? pt(m_model.pageFooter->height) : 0;
+        return pt(m_model.page.height - m_model.page.marginBottom) - footer;
+    }
+    bool footerPrints() const { return m_model.pageFooter && (m_pageNo > 1 || m_model.pageFooter->printOnFirstPage); }
+
+    void startPage()
+    {
+        ++m_pageNo;
+        m_doc.pages.emplace_back();
+        m_doc.pages.back().size = QSizeF(pt(m_model.page.width), pt(m_model.page.height));
+        m_y = pt(m_model.page.marginTop);
+        resetAggregates([](const AggregateUse& u) { return u.scope == AggregateScope::Page; });
+        if (m_model.pageHeader && (m_pageNo > 1 || m_model.pageHeader->printOnFirstPage))
+            place(layoutBand(*m_model.pageHeader));
+        m_bodyTop = m_y;
+        if (m_pageNo == 1)
+            return;
+        // Headers marked to repeat come back on every page, outermost first.
+        for (const DataBandDef* d : m_running) {
+            if (d->header && d->header->repeatOnEveryPage)
+                place(layoutBand(*d->header));
+            for (const GroupDef& g : d->groups)
+                if (g.header && g.header->repeatOnEveryPage
+                    && std::find(m_openGroups.begin(), m_openGroups.end(), &g) != m_openGroups.end())
+                    place(layoutBand(*g.header));
+        }
+    }
+
+    void endPage()
+    {
+        if (footerPrints()) {
+            m_y = pt(m_model.page.height - m_model.page.marginBottom - m_model.pageFooter->height);
+            place(layoutBand(*m_model.pageFooter));
+        }
+        if (m_context.progress())
+            m_context.progress()(m_pageNo);
+    }
+
+    void newPageIfUsed()
+    {
+        if (m_y > m_bodyTop) {
+            endPage();
+            startPage();
+        }
+    }
+
+    // A band is kept whole: when it does not fit below what the page holds,
+    // it goes to the next page. A band taller than a whole page is cut.
+    void printBand(const Band& band)
+    {
+        LaidOutBand laid = layoutBand(band);
+        if (m_y + laid.height > pageBottom() + 0.01 && m_y > m_bodyTop) {
+            endPage();
+            startPage();
+            // Page numbers and page totals may have changed with the page.
+            laid = layoutBand(band);
+        }
+        place(std::move(laid));
+    }
+
+    struct LaidOutBand {
+        std::vector<PageItem> items; // relative to the band's top-left corner
+        double height = 0;
+    };
+
+    LaidOutBand layoutBand(const Band& band)
+    {
+        LaidOutBand out;
+        out.height = pt(band.height);
+        for (const ReportObject& o : band.objects)
+            layoutObject(o, out);
+        return out;
+    }
+
+    void place(LaidOutBand laid)
+    {
+        const QPointF origin(pt(m_model.page.marginLeft), m_y);
+        Page& page = m_doc.pages.back();
+        for (PageItem& item : laid.items) {
+            std::visit([&](auto& i) { move(i, origin); }, item);
+            if (const auto* text = std::get_if<TextItem>(&item); text && text->text.contains(kTotalPagesMark))
+                m_pendingTotals.push_back({m_doc.pages.size() - 1, page.items.size()});
+            page.items.push_back(std::move(item));
+        }
+        m_y += laid.height;
+    }
+
+    static void move(LineItem& i, QPointF by) { i.line.translate(by); }
+    template <typename T>
+    static void move(T& i, QPointF by) { i.box.translate(by); }
+
+    void layoutObject(const ReportObject& o, LaidOutBand& out)
+    {
+        const CompiledObject& c = *m_compiled.objects.constFind(&o);
+        QRectF box = ptRect(o.geometry);
+        switch (o.kind) {
+        case ReportObject::Kind::Text: {
+            TextItem t;
+            const double pad = pt(o.padding);
+            t.text = evaluateParts(c.parts, o.format, o.markup, o.pos, c.where);
+            if (o.markup && o.font.underline)
+                t.text = QStringLiteral("<u>") + t.text + QStringLiteral("</u>");
+            t.font = o.font;
+            t.color = o.color;
+            t.hAlign = o.hAlign;
+            t.vAlign = o.vAlign;
+            t.wordWrap = o.wordWrap;
+            t.markup = o.markup;
+            t.box = box.adjusted(pad, pad, -pad, -pad);
+            if (o.stretch) {
+                const double needed = TextLayouts::shared().height(t) + 2 * pad;
+                if (needed > box.height()) {
+                    box.setHeight(needed);
+                    t.box = box.adjusted(pad, pad, -pad, -pad);
+                    out.height = std::max(out.height, box.bottom());
+                }
+            }
+            if (o.fill.isValid() || o.frame.any()) {
+                BoxItem b;
+                b.box = box;
+                b.fill = o.fill;
+                b.lineWidth = pt(o.frame.width);
+                b.lineColor = o.frame.color;
+                b.left = o.frame.left, b.top = o.frame.top, b.right = o.frame.right, b.bottom = o.frame.bottom;
+                out.items.emplace_back(b);
+            }
+            out.items.emplace_back(std::move(t));
+            break;
+        }
+        case ReportObject::Kind::Line:
+            out.items.emplace_back(LineItem{QLineF(box.topLeft(), box.bottomRight()), pt(o.lineWidth), o.lineColor});
+            break;
+        case ReportObject::Kind::Rect: {
+            BoxItem b;
+            b.box = box;
+            b.fill = o.fill;
+            b.lineWidth = pt(o.lineWidth);
+            b.lineColor = o.lineColor;
+            b.left = b.top = b.right = b.bottom = o.lineWidth > 0;
+            out.items.emplace_back(b);
+            break;
+        }
+        case ReportObject::Kind::CheckBox:
+            out.items.emplace_back(CheckBoxItem{box, evaluate(*c.value, o.pos, c.where).toBool(), pt(o.lineWidth), o.lineColor});
+            break;
+        case ReportObject::Kind::Picture: {
+            const QImage image = o.file.isEmpty() ? imageFromField(o, c) : imageFromFile(o, c);
+            if (!image.isNull())
+                out.items.emplace_back(ImageItem{box, image, o.keepAspect});
+            break;
+        }
+        }
+    }
+
+    QImage imageFromFile(const ReportObject& o, const CompiledObject& c)
+    {
+        const QString path = QFileInfo(o.file).isAbsolute() ? o.file : QFileInfo(m_model.file).dir().filePath(o.file);
+        auto it = m_images.find(path);
+        if (it == m_images.end()) {
+            QImage image(path);
+            if (image.isNull())
+                throw reportError(m_model, o.pos, c.where, QStringLiteral("the picture %1 cannot be read").arg(path));
+            it = m_images.insert(path, image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        }
+        return *it;
+    }
+
+    QImage imageFromField(const ReportObject& o, const CompiledObject& c)
+    {
+        const QByteArray bytes = evaluate(*c.value, o.pos, c.where).toBytes();
+        if (bytes.isEmpty())
+            return {};
+        const QImage image = QImage::fromData(bytes);
+        if (image.isNull())
+            throw reportError(m_model, o.pos, c.where, QStringLiteral("the picture in %1 cannot be read").arg(o.imageExpression));
+        return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+
+    void fillTotalPages()
+    {
+        const QString total = QString::number(m_doc.pages.size());
+        for (const auto& [page, item] : m_pendingTotals)
+            std::get<TextItem>(m_doc.pages[page].items[item]).text.replace(kTotalPagesMark, total);
+    }
+
+    const ReportModel& m_model;
+    const ReportContext& m_context;
+    CompiledTemplate m_compiled;
+    std::vector<NamedQuery> m_queries;
+    QHash<QString, Dataset*> m_datasets;
+    std::vector<Accumulator> m_accumulators;
+    QHash<const DataBandDef*, std::vector<Accumulator*>> m_countedBy;
+    QHash<QString, QImage> m_images;
+    QStringList m_evaluatingVariables;
+    std::vector<int> m_lines;                 // line number of each running data band
+    std::vector<const DataBandDef*> m_running;
+    std::vector<const GroupDef*> m_openGroups;
+    std::vector<std::pair<size_t, size_t>> m_pendingTotals;
+    Document m_doc;
+    int m_pageNo = 0;
+    double m_y = 0;
+    double m_bodyTop = 0;
+};
+
+} // namespace
+
+Document prepare(const Template& report, const ReportContext& context)
+{
+    return Preparer(report.model(), context).run();
+}
+
+} // namespace jrx::report

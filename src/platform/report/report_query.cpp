@@ -1,0 +1,81 @@
+#include "platform/report/report_query.h"
+
+#include "platform/db/query.h"
+#include "platform/report/template.h"
+
+namespace jrx::report {
+
+ReportQuery::ReportQuery(const QueryDef& def, db::Connection& connection)
+    : m_query(std::make_unique<db::Query>()), m_dataset(std::make_unique<QueryDataset>(*m_query))
+{
+    m_query->setConnection(&connection);
+    m_query->setSql(def.sql);
+}
+
+ReportQuery::~ReportQuery() = default;
+
+namespace {
+
+db::Value toDbValue(const Value& v)
+{
+    switch (v.kind()) {
+    case Value::Kind::Null: return std::monostate();
+    case Value::Kind::Bool: return QString(v.toBool() ? QStringLiteral("Y") : QStringLiteral("N"));
+    case Value::Kind::Integer: return int64_t(v.toInteger());
+    case Value::Kind::Float: return v.toFloat();
+    case Value::Kind::DateTime: return v.toDateTime();
+    case Value::Kind::Text:
+    case Value::Kind::Bytes: return v.toText();
+    }
+    return std::monostate();
+}
+
+} // namespace
+
+void ReportQuery::run(const std::vector<std::pair<QString, Value>>& params)
+{
+    m_query->close();
+    for (const auto& [name, value] : params)
+        m_query->setParam(name, toDbValue(value));
+    m_query->open();
+}
+
+void QueryDataset::first() { m_query.first(); }
+void QueryDataset::next() { m_query.next(); }
+bool QueryDataset::eof() const { return m_query.eof(); }
+int QueryDataset::rowCount() const { return m_query.recordCount(); }
+int QueryDataset::recNo() const { return m_query.recNo(); }
+
+void QueryDataset::moveTo(int row)
+{
+    // Past the last row the query has no current row, which is what eof() means.
+    if (row >= m_query.recordCount()) {
+        m_query.moveTo(m_query.recordCount() - 1);
+        m_query.next();
+    } else {
+        m_query.moveTo(row);
+    }
+}
+
+bool QueryDataset::hasField(const QString& name) const { return m_query.hasField(name); }
+
+QVariant QueryDataset::value(const QString& name) const
+{
+    if (m_query.eof() || m_query.isNull(name))
+        return {};
+    for (int i = 0; i < m_query.fieldCount(); ++i) {
+        if (m_query.fieldName(i).compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        switch (m_query.fieldKind(i)) {
+        case db::FieldKind::Integer: return qlonglong(m_query.fieldAsInteger(name));
+        case db::FieldKind::Float: return double(m_query.fieldAsFloat(name));
+        case db::FieldKind::DateTime: return m_query.fieldAsDateTime(name).toDateTime();
+        case db::FieldKind::Bool: return m_query.fieldAsBool(name);
+        case db::FieldKind::Binary: return m_query.fieldAsBytes(name);
+        case db::FieldKind::Text: return m_query.fieldAsText(name);
+        }
+    }
+    return {};
+}
+
+} // namespace jrx::report

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/report/dataset.h"
+#include "platform/report/value.h"
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace jrx::db { class Connection; class Query; }
+
+namespace jrx::report {
+
+struct QueryDef;
+
+// One of the template's own queries, run on the host's connection and read
+// as a dataset.
+class ReportQuery {
+public:
+    ReportQuery(const QueryDef& def, db::Connection& connection);
+    ~ReportQuery();
+
+    // Binds the parameters by name and (re)opens the query. Database errors
+    // travel as they are, with the server's message.
+    void run(const std::vector<std::pair<QString, Value>>& params);
+    Dataset& dataset() { return *m_dataset; }
+
+private:
+    std::unique_ptr<db::Query> m_query;
+    std::unique_ptr<QueryDataset> m_dataset;
+};
+
+} // namespace jrx::report

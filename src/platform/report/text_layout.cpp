@@ -1,0 +1,160 @@
+#include "platform/report/text_layout.h"
+
+#include "platform/base/error.h"
+
+#include <QHash>
+#include <pango/pangocairo.h>
+
+namespace jrx::report {
+namespace {
+
+// The cache is cleared when it holds this many layouts: enough for every
+// distinct text of a few pages, small enough to stay a few megabytes.
+constexpr int kMaxCachedLayouts = 4000;
+
+QString cacheKey(const TextItem& item)
+{
+    const FontSpec& f = item.font;
+    return QStringLiteral("%1|%2|%3%4%5%6|%7|%8|%9|")
+               .arg(f.family)
+               .arg(f.size)
+               .arg(f.bold).arg(f.italic).arg(f.underline).arg(item.markup)
+               .arg(item.wordWrap ? item.box.width() : -1.0)
+               .arg(int(item.hAlign))
+               .arg(int(item.wordWrap))
+        + item.text;
+}
+
+} // namespace
+
+struct TextLayouts::Private {
+    PangoFontMap* fontMap = nullptr;
+    PangoContext* context = nullptr;
+    QHash<QString, PangoLayout*> cache;
+
+    ~Private()
+    {
+        clear();
+        g_object_unref(context);
+        g_object_unref(fontMap);
+    }
+
+    void clear()
+    {
+        for (PangoLayout* l : std::as_const(cache))
+            g_object_unref(l);
+        cache.clear();
+    }
+
+    PangoLayout* layout(const TextItem& item)
+    {
+        const QString key = cacheKey(item);
+        if (PangoLayout* cached = cache.value(key))
+            return cached;
+        if (cache.size() >= kMaxCachedLayouts)
+            clear();
+        PangoLayout* l = pango_layout_new(context);
+        PangoFontDescription* desc = pango_font_description_new();
+        pango_font_description_set_family(desc, item.font.family.toUtf8().constData());
+        pango_font_description_set_absolute_size(desc, item.font.size * PANGO_SCALE);
+        pango_font_description_set_weight(desc, item.font.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+        pango_font_description_set_style(desc, item.font.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+        pango_layout_set_font_description(l, desc);
+        pango_font_description_free(desc);
+        if (item.wordWrap) {
+            pango_layout_set_width(l, int(item.box.width() * PANGO_SCALE));
+            pango_layout_set_wrap(l, PANGO_WRAP_WORD_CHAR);
+            pango_layout_set_alignment(l, item.hAlign == HAlign::Center ? PANGO_ALIGN_CENTER
+                                          : item.hAlign == HAlign::Right ? PANGO_ALIGN_RIGHT
+                                                                         : PANGO_ALIGN_LEFT);
+            pango_layout_set_justify(l, item.hAlign == HAlign::Justify);
+        }
+        // Markup carries its own underline (the object's is written into it).
+        const QByteArray utf8 = item.text.toUtf8();
+        if (item.markup) {
+            pango_layout_set_markup(l, utf8.constData(), int(utf8.size()));
+        } else {
+            pango_layout_set_text(l, utf8.constData(), int(utf8.size()));
+            if (item.font.underline) {
+                PangoAttrList* attrs = pango_attr_list_new();
+                pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+                pango_layout_set_attributes(l, attrs);
+                pango_attr_list_unref(attrs);
+            }
+        }
+        cache.insert(key, l);
+        return l;
+    }
+};
+
+TextLayouts& TextLayouts::shared()
+{
+    static TextLayouts instance;
+    return instance;
+}
+
+TextLayouts::TextLayouts() : d(new Private)
+{
+    // Points are the device unit everywhere: 72 dots per inch, and metrics
+    // without hinting, so a line breaks at the same place on every surface.
+    d->fontMap = pango_cairo_font_map_new();
+    d->context = pango_font_map_create_context(d->fontMap);
+    pango_cairo_context_set_resolution(d->context, 72);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    pango_cairo_context_set_font_options(d->context, options);
+    cairo_font_options_destroy(options);
+}
+
+TextLayouts::~TextLayouts() { delete d; }
+
+double TextLayouts::height(const TextItem& item)
+{
+    PangoRectangle logical;
+    pango_layout_get_extents(d->layout(item), nullptr, &logical);
+    return double(logical.height) / PANGO_SCALE;
+}
+
+void TextLayouts::draw(cairo_t* cr, const TextItem& item)
+{
+    PangoLayout* l = d->layout(item);
+    PangoRectangle logical;
+    pango_layout_get_extents(l, nullptr, &logical);
+    const double w = double(logical.width) / PANGO_SCALE;
+    const double h = double(logical.height) / PANGO_SCALE;
+    double x = item.box.left();
+    if (!item.wordWrap) {
+        if (item.hAlign == HAlign::Center)
+            x += (item.box.width() - w) / 2;
+        else if (item.hAlign == HAlign::Right)
+            x += item.box.width() - w;
+    }
+    double y = item.box.top();
+    if (item.vAlign == VAlign::Center)
+        y += (item.box.height() - h) / 2;
+    else if (item.vAlign == VAlign::Bottom)
+        y += item.box.height() - h;
+    cairo_save(cr);
+    // A little slack keeps marks above and below Thai letters whole.
+    cairo_rectangle(cr, item.box.left() - 1, item.box.top() - 1, item.box.width() + 2, item.box.height() + 2);
+    cairo_clip(cr);
+    cairo_set_source_rgba(cr, item.color.redF(), item.color.greenF(), item.color.blueF(), item.color.alphaF());
+    cairo_move_to(cr, x, y);
+    pango_cairo_show_layout(cr, l);
+    cairo_restore(cr);
+}
+
+void TextLayouts::checkMarkup(const QString& markup)
+{
+    const QByteArray utf8 = markup.toUtf8();
+    GError* error = nullptr;
+    if (!pango_parse_markup(utf8.constData(), int(utf8.size()), 0, nullptr, nullptr, nullptr, &error)) {
+        const QString reason = QString::fromUtf8(error ? error->message : "invalid markup");
+        if (error)
+            g_error_free(error);
+        throw Error(QStringLiteral("markup cannot be read: %1").arg(reason));
+    }
+}
+
+} // namespace jrx::report

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/base/date_time.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+#include <variant>
+
+namespace jrx::report {
+
+// The value of a report expression. Null stands for a database NULL, a field
+// read while its dataset has no row, and a host function that returned
+// nothing; it reads as 0, empty text or false, the way the host suite reads
+// NULLs everywhere.
+class Value {
+public:
+    enum class Kind { Null, Bool, Integer, Float, Text, DateTime, Bytes };
+
+    Value() = default;
+    Value(bool v) : m_data(v) {}
+    Value(qint64 v) : m_data(v) {}
+    Value(int v) : m_data(qint64(v)) {}
+    Value(double v) : m_data(v) {}
+    Value(const QString& v) : m_data(v) {}
+    Value(TDateTime v) : m_data(v) {}
+    Value(const QByteArray& v) : m_data(v) {}
+
+    // QDate and QDateTime become date-times, byte arrays binary values,
+    // other types their closest kind; an invalid QVariant is Null.
+    static Value fromVariant(const QVariant& v);
+    QVariant toVariant() const;
+
+    Kind kind() const { return Kind(m_data.index()); }
+    bool isNull() const { return kind() == Kind::Null; }
+    bool isNumber() const { return kind() == Kind::Integer || kind() == Kind::Float; }
+
+    bool toBool() const;
+    qint64 toInteger() const;  // floats are truncated toward zero
+    double toFloat() const;    // text that is no number reads as 0
+    TDateTime toDateTime() const;
+    QByteArray toBytes() const;
+    // The general display form: numbers with up to 15 significant digits and
+    // no thousands separator, dates as dd/mm/yyyy (with the time when it is
+    // not midnight), booleans as True/False.
+    QString toText() const;
+
+private:
+    std::variant<std::monostate, bool, qint64, double, QString, TDateTime, QByteArray> m_data;
+};
+
+} // namespace jrx::report

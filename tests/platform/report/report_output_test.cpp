@@ -1,0 +1,148 @@
+// A prepared document as the readers see it: pdftotext and pdfinfo for the
+// PDF, Qt's image reader for the JPEG pages.
+#include "report_readers.h"
+
+#include "platform/report/export.h"
+#include "support/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+
+using namespace jrx;
+using namespace jrx::report;
+
+namespace {
+
+// Rows enough for three pages, with Thai names, and the amount in words of a
+// line the test can look for.
+const char* const kListing = R"(<report version="1" title="รายการสินค้า">
+  <page width="210" height="297" marginLeft="15" marginTop="15" marginRight="15" marginBottom="15"/>
+  <pageHeader height="12">
+    <text x="0" y="0" width="180" height="10" font="Tahoma" size="14" bold="true" align="center">บริษัท ตัวอย่าง จำกัด</text>
+  </pageHeader>
+  <masterData name="Items" dataset="Items" height="8">
+    <header height="8" repeat="true">
+      <text x="0" y="0" width="20" height="8" frame="all" fill="#e0e0e0">ลำดับ</text>
+      <text x="20" y="0" width="100" height="8" frame="all" fill="#e0e0e0">สินค้า</text>
+      <text x="120" y="0" width="60" height="8" frame="all" fill="#e0e0e0" align="right">จำนวนเงิน</text>
+    </header>
+    <text x="0" y="0" width="20" height="8" frame="left right bottom">[Line#]</text>
+    <text x="20" y="0" width="100" height="8" frame="right bottom">[&lt;Items."name"&gt;]</text>
+    <text x="120" y="0" width="60" height="8" frame="right bottom" align="right" format="#,##0.00">[&lt;Items."amount"&gt;]</text>
+    <footer height="10">
+      <text x="120" y="1" width="60" height="8" align="right" bold="true" format="#,##0.00">[Sum(&lt;Items."amount"&gt;)]</text>
+    </footer>
+  </masterData>
+  <reportSummary height="10">
+    <text x="0" y="0" width="180" height="8">(หนึ่งพันสองร้อยสามสิบสี่บาทห้าสิบสตางค์)</text>
+  </reportSummary>
+  <pageFooter height="8">
+    <text x="0" y="0" width="180" height="6" align="right" size="9">หน้า [Page#] / [TotalPages#]</text>
+  </pageFooter>
+</report>)";
+
+struct Listing {
+    std::unique_ptr<TableDataset> items;
+    ReportContext context;
+
+    explicit Listing(int rows)
+    {
+        QList<QVariantList> data;
+        for (int i = 1; i <= rows; ++i)
+            data.append({QStringLiteral("สินค้าตัวอย่างชิ้นที่ %1").arg(i), 1000.0 + i});
+        items = std::make_unique<TableDataset>(QStringList{QStringLiteral("name"), QStringLiteral("amount")}, data);
+        context.addDataset(QStringLiteral("Items"), items.get());
+    }
+};
+
+TEST(ReportOutput, PdfKeepsThaiTextNumbersAndPageCount)
+{
+    Listing listing(70);
+    const QString pdf = test::preparePdf(QString::fromUtf8(kListing), listing.context);
+    EXPECT_EQ(test::pdfInfo(pdf, QStringLiteral("Pages")), QStringLiteral("3"));
+    EXPECT_EQ(test::pdfInfo(pdf, QStringLiteral("Title")), QStringLiteral("รายการสินค้า"));
+    EXPECT_EQ(test::pdfInfo(pdf, QStringLiteral("Author")), QStringLiteral("JRX Report"));
+    EXPECT_EQ(test::pdfInfo(pdf, QStringLiteral("Subject")), QStringLiteral("JRX Report PDF export"));
+
+    const QStringList pages = test::pdfText(pdf).split(u'\f');
+    ASSERT_GE(pages.size(), 3);
+    for (int p = 0; p < 3; ++p) {
+        EXPECT_TRUE(pages[p].contains(QStringLiteral("บริษัท ตัวอย่าง จำกัด"))) << p;
+        EXPECT_TRUE(pages[p].contains(QStringLiteral("จำนวนเงิน"))) << "column header repeated on page " << p + 1;
+        EXPECT_TRUE(pages[p].contains(QStringLiteral("หน้า %1 / 3").arg(p + 1))) << pages[p].toStdString();
+    }
+    // Every row once, in order, across the pages.
+    const QString all = pages.join(QString());
+    qsizetype at = 0;
+    for (int i = 1; i <= 70; ++i) {
+        const qsizetype found = all.indexOf(QStringLiteral("สินค้าตัวอย่างชิ้นที่ %1 ").arg(i), at);
+        ASSERT_GE(found, 0) << "row " << i;
+        at = found;
+    }
+    EXPECT_TRUE(all.contains(QStringLiteral("72,485.00"))); // 70 × 1000 + (1 + … + 70)
+    EXPECT_TRUE(pages[2].contains(QStringLiteral("(หนึ่งพันสองร้อยสามสิบสี่บาทห้าสิบสตางค์)")));
+}
+
+TEST(ReportOutput, JpegPagesAreA4At96DpiNamedByPage)
+{
+    Listing listing(70);
+    const Document doc = prepare(test::templateFromText(QString::fromUtf8(kListing)), listing.context);
+    const QString dir = test::scratchDir(QStringLiteral("jpeg"));
+    const QStringList files = exportJpeg(doc, dir + QStringLiteral("/SO6401001.JPG"));
+    EXPECT_EQ(files, QStringList({dir + QStringLiteral("/SO6401001.1.JPG"), dir + QStringLiteral("/SO6401001.2.JPG"),
+                                  dir + QStringLiteral("/SO6401001.3.JPG")}));
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files).size(), 3);
+    for (const QString& f : files) {
+        QImageReader reader(f);
+        EXPECT_EQ(reader.format(), QByteArray("jpeg"));
+        const QImage image = reader.read();
+        EXPECT_EQ(image.size(), QSize(794, 1123));
+        EXPECT_EQ(qRound(image.dotsPerMeterX() * 0.0254), 96);
+        EXPECT_EQ(qRound(image.dotsPerMeterY() * 0.0254), 96);
+        // The JFIF header itself: density unit 1 (dots per inch), 96 × 96.
+        QFile raw(f);
+        ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+        const QByteArray head = raw.read(20);
+        EXPECT_EQ(head.mid(6, 5), QByteArray("JFIF\0", 5));
+        EXPECT_EQ(head.mid(13, 5), QByteArray("\x01\x00\x60\x00\x60", 5));
+        // Not blank: the letterhead darkens the top of the page.
+        int dark = 0;
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = 55; y < 100; ++y)
+                dark += qGray(image.pixel(x, y)) < 128;
+        EXPECT_GT(dark, 100);
+    }
+}
+
+TEST(ReportOutput, PageFileNames)
+{
+    EXPECT_EQ(pageFileName(QStringLiteral("/a/D.JPG"), 2), QStringLiteral("/a/D.2.JPG"));
+    EXPECT_EQ(pageFileName(QStringLiteral("/a.b/SO.64.jpg"), 10), QStringLiteral("/a.b/SO.64.10.jpg"));
+    EXPECT_EQ(pageFileName(QStringLiteral("/a.b/page"), 1), QStringLiteral("/a.b/page.1"));
+}
+
+TEST(ReportOutput, EmptyTemplateGivesOneBlankPage)
+{
+    const Template missing = Template::load(test::scratchDir(QStringLiteral("none")) + QStringLiteral("/missing.xml"));
+    EXPECT_TRUE(missing.isEmpty());
+    const Document doc = prepare(missing, ReportContext());
+    ASSERT_EQ(doc.pages.size(), 1u);
+    EXPECT_TRUE(doc.pages[0].items.empty());
+    const QString pdf = test::scratchDir(QStringLiteral("empty")) + QStringLiteral("/empty.pdf");
+    exportPdf(doc, pdf);
+    EXPECT_EQ(test::pdfInfo(pdf, QStringLiteral("Pages")), QStringLiteral("1"));
+}
+
+TEST(ReportOutput, FailedExportLeavesNoFile)
+{
+    const Document doc = prepare(Template(), ReportContext());
+    const QString path = test::scratchDir(QStringLiteral("nofolder")) + QStringLiteral("/missing/sub/out.pdf");
+    EXPECT_THROW(exportPdf(doc, path), Error);
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+} // namespace

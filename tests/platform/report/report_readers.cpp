@@ -1,0 +1,57 @@
+#include "report_readers.h"
+
+#include "platform/report/export.h"
+#include "support/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+
+namespace jrx::test {
+namespace {
+
+QString run(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        ADD_FAILURE() << program.toStdString() << " failed: " << p.readAllStandardError().toStdString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+} // namespace
+
+// -raw keeps the order in which the page draws its texts; -layout would
+// guess columns and put blanks inside Thai words.
+QString pdfText(const QString& pdf) { return run(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), pdf, QStringLiteral("-")}); }
+
+QString pdfInfo(const QString& pdf, const QString& key)
+{
+    const QString out = run(QStringLiteral("pdfinfo"), {pdf});
+    const QRegularExpression line(QStringLiteral("^%1:\\s*(.*)$").arg(QRegularExpression::escape(key)),
+                                  QRegularExpression::MultilineOption);
+    return line.match(out).captured(1).trimmed();
+}
+
+report::Template templateFromText(const QString& xml, const QString& name)
+{
+    const QString path = QDir(scratchDir(QStringLiteral("template"))).filePath(name);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(xml.toUtf8());
+    f.close();
+    return report::Template::load(path);
+}
+
+QString preparePdf(const QString& xml, const report::ReportContext& context)
+{
+    const report::Document doc = report::prepare(templateFromText(xml), context);
+    const QString pdf = QDir(scratchDir(QStringLiteral("pdf"))).filePath(QStringLiteral("out.pdf"));
+    report::exportPdf(doc, pdf);
+    return pdf;
+}
+
+} // namespace jrx::test

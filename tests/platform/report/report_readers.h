@@ -1,0 +1,22 @@
+#pragma once
+
+#include "platform/report/dataset.h"
+#include "platform/report/prepare.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace jrx::test {
+
+// What the command-line readers of poppler make of a PDF.
+QString pdfText(const QString& pdf);          // pdftotext -raw, pages split by form feeds
+QString pdfInfo(const QString& pdf, const QString& key); // one "Key: value" line of pdfinfo
+
+// A template written to a scratch file and loaded, for tests that keep their
+// templates inline.
+report::Template templateFromText(const QString& xml, const QString& name = QStringLiteral("test.xml"));
+
+// Prepares xml with the context and writes it as a PDF; returns the PDF's path.
+QString preparePdf(const QString& xml, const report::ReportContext& context);
+
+} // namespace jrx::test
