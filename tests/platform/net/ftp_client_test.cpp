@@ -188,9 +188,8 @@ TEST(FtpClient, AServerThatNeverAnswersFailsWithinTheTimeout)
     // Listening but silent: the system accepts the connection, nobody greets.
     QTcpServer silent;
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
-    FtpSettings settings;
+    FtpSettings settings; // the transfer timeout keeps its default of a minute
     settings.connectTimeout = std::chrono::seconds(1);
-    settings.transferTimeout = std::chrono::seconds(1);
     FtpClient client(settings);
     QElapsedTimer elapsed;
     elapsed.start();

@@ -109,3 +109,27 @@ TEST(WebRequest, FailuresArriveAsNavigateErrorLater)
         EXPECT_FALSE(request.busy());
     }
 }
+
+TEST(WebRequest, AnErrorStatusIsReportedWithItsCode)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+        QTcpSocket* socket = server.nextPendingConnection();
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+            socket->readAll();
+            socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            socket->disconnectFromHost();
+        });
+    });
+
+    WebRequest request;
+    QSignalSpy failed(&request, &WebRequest::navigateError);
+    QSignalSpy complete(&request, &WebRequest::navigateComplete);
+    const QString address = QString("http://127.0.0.1:%1/sendmail/send_email.php").arg(server.serverPort());
+    request.navigate(address, false);
+    ASSERT_TRUE(failed.wait(20000));
+    EXPECT_EQ(failed.first().at(0).toString(), address);
+    EXPECT_EQ(failed.first().at(1).toInt(), 404);
+    EXPECT_TRUE(complete.isEmpty());
+}
