@@ -4,6 +4,8 @@
 #include "platform/base/logging.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 
 namespace jrx::ui {
 
@@ -15,13 +17,22 @@ bool noDisplayAndNoPlatformChosen()
            && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
 }
 
+// The host program's file name, so that boxes titled with the application's
+// name carry the host's name, as they would in a program of its own.
+QByteArray hostProgramName()
+{
+    const QString executable = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+    const QByteArray name = QFile::encodeName(QFileInfo(executable).fileName());
+    return name.isEmpty() ? QByteArrayLiteral("jrxlib") : name;
+}
+
 // QApplication keeps references to argc and argv for its whole life, so both
 // live as long as the process.
 struct OwnArguments {
-    char name[8] = "jrxlib";
+    QByteArray name = hostProgramName();
     char platformOption[10] = "-platform";
     char offscreen[10] = "offscreen";
-    char* argv[4] = {name, nullptr, nullptr, nullptr};
+    char* argv[4] = {name.data(), nullptr, nullptr, nullptr};
     int argc = 1;
 
     void chooseOffscreen()

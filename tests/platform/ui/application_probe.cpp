@@ -1,5 +1,5 @@
 // Makes the library's application object in a process that has none, shows a
-// widget, and prints the platform it runs on.
+// widget, and prints the platform it runs on and the application's name.
 #include "platform/ui/application.h"
 
 #include <QApplication>
@@ -12,7 +12,7 @@ int main()
     QWidget window;
     window.show();
     QApplication::processEvents();
-    std::printf("%s %d\n", qPrintable(QGuiApplication::platformName()),
+    std::printf("%s %s %d\n", qPrintable(QGuiApplication::platformName()), qPrintable(QCoreApplication::applicationName()),
                 application == jrx::ui::ensureApplication() && window.isVisible());
     return 0;
 }

@@ -22,7 +22,7 @@ TEST(Application, MakesAnOffscreenApplicationWhereThereIsNoDisplay)
     ASSERT_TRUE(probe.waitForFinished(60000));
     EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
-    EXPECT_EQ(probe.readAllStandardOutput().trimmed(), "offscreen 1");
+    EXPECT_EQ(probe.readAllStandardOutput().trimmed(), "offscreen ui_application_probe 1");
 }
 
 TEST(ColorRef, ReadsBlueGreenRedFromTheHighByteDown)
