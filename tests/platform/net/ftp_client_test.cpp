@@ -1,6 +1,7 @@
 #include "platform/net/ftp_client.h"
 
 #include "platform/base/error.h"
+#include "scripted_ftp_server.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -205,4 +206,49 @@ TEST(FtpClient, AServerThatIsNotSetIsAClearError)
     EXPECT_TRUE(messageOf([&] { client.connect("", 0, "", ""); }).contains("No FTP server is set"));
     EXPECT_TRUE(messageOf([&] { client.connect("127.0.0.1", 0, "u", "p"); }).contains("port"));
     EXPECT_THROW(client.put("/etc/hostname", "X"), jrx::Error);
+}
+
+namespace {
+
+// A server that offers no TLS, takes any login and knows every folder, but
+// leaves the request for a data connection unanswered.
+QMap<QByteArray, QByteArray> plainServerThatHangsOnTransfers()
+{
+    return {{"AUTH", "500 AUTH not understood"}, {"USER", "331 Password required"},
+            {"PASS", "230 Logged in"},          {"PWD", "257 \"/\" is the current directory"},
+            {"CWD", "250 Folder changed"},      {"TYPE", "200 Type set"},
+            {"QUIT", "221 Goodbye"}};
+}
+
+} // namespace
+
+TEST(FtpClient, TlsModesDecideWhatHappensWithAServerWithoutTls)
+{
+    ScriptedFtpServer server(plainServerThatHangsOnTransfers());
+
+    FtpClient automatic(settingsWith(TlsMode::Auto));
+    automatic.connect("127.0.0.1", server.port(), "user", "password");
+    automatic.changeDir("SO");
+    EXPECT_TRUE(automatic.connected());
+    automatic.disconnect();
+
+    FtpClient required(settingsWith(TlsMode::Require));
+    const QString message = messageOf([&] { required.connect("127.0.0.1", server.port(), "user", "password"); });
+    EXPECT_TRUE(message.contains("does not offer TLS")) << message.toStdString();
+    EXPECT_FALSE(required.connected());
+}
+
+TEST(FtpClient, ATransferTheServerLeavesUnansweredFailsWithinTheTimeout)
+{
+    ScriptedFtpServer server(plainServerThatHangsOnTransfers());
+    FtpSettings settings = settingsWith(TlsMode::Never);
+    settings.transferTimeout = std::chrono::seconds(1);
+    FtpClient client(settings);
+    client.connect("127.0.0.1", server.port(), "user", "password");
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const QString message = messageOf([&] { client.put(writeLocal("hang.pdf", "%PDF"), "HANG.PDF"); });
+    EXPECT_LT(elapsed.elapsed(), 30000) << "the timeout did not end the wait";
+    EXPECT_TRUE(message.contains("upload of HANG.PDF")) << message.toStdString();
+    EXPECT_TRUE(message.contains("did not answer in time")) << message.toStdString();
 }
