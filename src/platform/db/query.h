@@ -12,6 +12,8 @@
 namespace jrx::db {
 
 class Connection;
+class Statement;
+struct Cell;
 struct ResultSet;
 
 // A statement with named parameters and, once opened, its whole result in
@@ -87,11 +89,14 @@ public:
     int64_t rowsAffected() const;
 
 private:
+    struct Parsed;
+    Parsed& parsed();                          // made from the lines when first needed
+    Statement& preparedStatement();            // prepares on the server unless still prepared
     int fieldIndex(const QString& name) const; // raises "field not found"
+    const Cell& cell(int index) const;         // NULL when there is no current row
 
     Connection* m_connection = nullptr;
     QStringList m_sql;
-    struct Parsed;
     std::unique_ptr<Parsed> m_parsed;         // the statement split at its parameters
     std::unique_ptr<ResultSet> m_result;
     int m_row = -1;

@@ -10,6 +10,7 @@
 namespace jrx::db {
 
 class Connection;
+struct Cell;
 
 enum class ParamDirection { Input, Output, InputOutput, Result };
 
@@ -54,6 +55,9 @@ public:
     void close(); // forgets the outputs; stays prepared
 
 private:
+    int paramIndex(const QString& name) const; // raises "parameter not found"
+    Cell paramCell(const QString& name) const; // an output as returned, an input as set
+
     Connection* m_connection = nullptr;
     QString m_procName;
     struct State;

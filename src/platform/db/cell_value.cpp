@@ -1,0 +1,241 @@
+#include "platform/db/cell_value.h"
+
+#include "platform/db/db_error.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QRegularExpression>
+#include <cmath>
+#include <optional>
+
+namespace jrx::db {
+namespace {
+
+constexpr qint64 kMsPerDay = 86400000;
+
+[[noreturn]] void notA(const QString& text, const char* what)
+{
+    throw DbError(QStringLiteral("'%1' is not a valid %2").arg(text, QLatin1String(what)));
+}
+
+// Wall-clock date and time as the stored day count; no zone is involved, so
+// no local-time rule can move it.
+TDateTime fromParts(QDate date, qint64 msOfDay)
+{
+    if (msOfDay >= kMsPerDay) { // rounding reached the next midnight
+        date = date.addDays(1);
+        msOfDay = 0;
+    }
+    return TDateTime::fromDateTime(QDateTime(date, QTime::fromMSecsSinceStartOfDay(static_cast<int>(msOfDay)), Qt::UTC));
+}
+
+QString formatDateTime(TDateTime value)
+{
+    const WallClock clock = wallClock(value);
+    return clock.date.toString(QStringLiteral("yyyy-MM-dd")) + u' ' + clock.time.toString(QStringLiteral("HH:mm:ss.zzz"));
+}
+
+// "7.0000" -> "7", "-0.50" -> "-0.5": numbers shown as the host suite shows them.
+QString withoutTrailingZeros(const QString& number)
+{
+    if (!number.contains(u'.') || number.contains(u'e', Qt::CaseInsensitive))
+        return number;
+    qsizetype end = number.size();
+    while (end > 0 && number[end - 1] == u'0')
+        --end;
+    if (end > 0 && number[end - 1] == u'.')
+        --end;
+    return number.left(end);
+}
+
+// A number in the server's text form; blank text is 0.
+std::optional<long double> number(const QString& text)
+{
+    const QByteArray latin = text.trimmed().toLatin1();
+    if (latin.isEmpty())
+        return 0;
+    char* end = nullptr;
+    const long double value = std::strtold(latin.constData(), &end);
+    if (end != latin.constData() + latin.size())
+        return std::nullopt;
+    return value;
+}
+
+long double parseFloat(const QString& text)
+{
+    const std::optional<long double> value = number(text);
+    if (!value)
+        notA(text, "floating point value");
+    return *value;
+}
+
+} // namespace
+
+// Before day zero the fraction still counts forwards from midnight.
+WallClock wallClock(TDateTime value)
+{
+    qint64 ms = std::llround(std::fabs(value.value() - std::trunc(value.value())) * kMsPerDay);
+    QDate day = value.date();
+    if (ms >= kMsPerDay) {
+        ms = 0;
+        day = day.addDays(1);
+    }
+    return {day, QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms))};
+}
+
+bool parseTimestamp(const QString& text, TDateTime& out)
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        R"(^\s*(?:(\d{4,})-(\d{1,2})-(\d{1,2}))?(?:[ T]?(\d{1,2}):(\d{2})(?::(\d{2})(?:\.(\d+))?)?)?\s*(?:[+-]\d{2}(?::?\d{2})?|Z)?\s*$)"));
+    const QRegularExpressionMatch m = pattern.match(text);
+    if (!m.hasMatch() || (m.capturedLength(1) == 0 && m.capturedLength(4) == 0))
+        return false;
+    QDate date(1899, 12, 30);
+    if (m.capturedLength(1) > 0) {
+        date = QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+        if (!date.isValid())
+            return false;
+    }
+    qint64 ms = 0;
+    if (m.capturedLength(4) > 0) {
+        const int hours = m.captured(4).toInt(), minutes = m.captured(5).toInt(), seconds = m.captured(6).toInt();
+        if (hours > 24 || minutes > 59 || seconds > 60)
+            return false;
+        // Fractions finer than a millisecond are rounded to one.
+        const double fraction = m.capturedLength(7) > 0 ? (QStringLiteral("0.") + m.captured(7)).toDouble() : 0.0;
+        ms = ((hours * 60 + minutes) * 60 + seconds) * 1000LL + std::llround(fraction * 1000.0);
+    }
+    out = fromParts(date, ms);
+    return true;
+}
+
+QString cellAsText(const Cell& cell, FieldKind kind)
+{
+    if (cell.null)
+        return {};
+    switch (kind) {
+    case FieldKind::Float:
+        return withoutTrailingZeros(cell.text);
+    case FieldKind::Bool:
+        return cellAsBool(cell, kind) ? QStringLiteral("True") : QStringLiteral("False");
+    case FieldKind::DateTime: {
+        TDateTime value;
+        if (!parseTimestamp(cell.text, value))
+            return cell.text;
+        // As the host suite shows dates: day first, the time only when there is one.
+        const WallClock clock = wallClock(value);
+        const QString date = clock.date.toString(QStringLiteral("dd/MM/yyyy"));
+        return clock.time == QTime(0, 0) ? date : date + u' ' + clock.time.toString(QStringLiteral("HH:mm:ss"));
+    }
+    case FieldKind::Binary:
+        return QString::fromUtf8(cell.bytes);
+    case FieldKind::Text:
+    case FieldKind::Integer:
+        break;
+    }
+    return cell.text;
+}
+
+int32_t cellAsInteger(const Cell& cell, FieldKind kind)
+{
+    if (cell.null)
+        return 0;
+    if (kind == FieldKind::Bool || kind == FieldKind::DateTime)
+        return static_cast<int32_t>(std::trunc(cellAsFloat(cell, kind)));
+    bool whole = false;
+    const qlonglong exact = cell.text.trimmed().toLongLong(&whole);
+    if (whole)
+        return static_cast<int32_t>(exact);
+    // A fraction rounds to the nearest whole number, halves to the even one.
+    const std::optional<long double> value = number(cell.text);
+    if (!value || !std::isfinite(*value))
+        notA(cell.text, "integer value");
+    return static_cast<int32_t>(static_cast<int64_t>(std::nearbyint(*value)));
+}
+
+long double cellAsFloat(const Cell& cell, FieldKind kind)
+{
+    if (cell.null)
+        return 0;
+    switch (kind) {
+    case FieldKind::Bool:
+        return cellAsBool(cell, kind) ? 1 : 0;
+    case FieldKind::DateTime:
+        return cellAsDateTime(cell, kind).value();
+    default:
+        return parseFloat(cell.text);
+    }
+}
+
+TDateTime cellAsDateTime(const Cell& cell, FieldKind kind)
+{
+    if (cell.null)
+        return TDateTime();
+    if (kind == FieldKind::Integer || kind == FieldKind::Float)
+        return TDateTime(static_cast<double>(parseFloat(cell.text)));
+    if (cell.text.trimmed().isEmpty())
+        return TDateTime();
+    TDateTime value;
+    if (!parseTimestamp(cell.text, value))
+        notA(cell.text, "date and time");
+    return value;
+}
+
+bool cellAsBool(const Cell& cell, FieldKind kind)
+{
+    if (cell.null)
+        return false;
+    if (kind == FieldKind::Integer || kind == FieldKind::Float)
+        return parseFloat(cell.text) != 0;
+    const QString text = cell.text.trimmed();
+    if (text.isEmpty())
+        return false;
+    switch (text[0].toUpper().unicode()) {
+    case u'T': case u'Y': case u'1':
+        return true;
+    case u'F': case u'N': case u'0':
+        return false;
+    default:
+        notA(cell.text, "boolean value");
+    }
+}
+
+QVariant cellAsVariant(const Cell& cell, FieldKind kind)
+{
+    if (cell.null)
+        return {};
+    switch (kind) {
+    case FieldKind::Integer: {
+        bool ok = false;
+        const qlonglong value = cell.text.trimmed().toLongLong(&ok);
+        return ok ? QVariant(value) : QVariant(static_cast<double>(cellAsFloat(cell, kind)));
+    }
+    case FieldKind::Float:
+        return static_cast<double>(cellAsFloat(cell, kind));
+    case FieldKind::DateTime: {
+        const WallClock clock = wallClock(cellAsDateTime(cell, kind));
+        return QDateTime(clock.date, clock.time);
+    }
+    case FieldKind::Bool:
+        return cellAsBool(cell, kind);
+    case FieldKind::Binary:
+        return cell.bytes;
+    case FieldKind::Text:
+        break;
+    }
+    return cell.text;
+}
+
+QString valueAsText(const Value& value)
+{
+    struct Visitor {
+        QString operator()(std::monostate) const { return {}; }
+        QString operator()(const QString& text) const { return text; }
+        QString operator()(int64_t number) const { return QString::number(number); }
+        QString operator()(double number) const { return QString::number(number, 'g', QLocale::FloatingPointShortest); }
+        QString operator()(TDateTime dateTime) const { return formatDateTime(dateTime); }
+    };
+    return std::visit(Visitor{}, value);
+}
+
+} // namespace jrx::db

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "platform/db/connection.h"
+#include "platform/db/db_error.h"
+#include "platform/db/result_set.h"
+#include "platform/db/statement_parser.h"
+#include "platform/db/stored_proc.h"
+
+#include <QList>
+#include <memory>
+#include <vector>
+
+namespace jrx::db {
+
+// What running a statement gave: its rows (absent for a statement that
+// returns none) and the rows it changed.
+struct Outcome {
+    std::unique_ptr<ResultSet> rows;
+    int64_t rowsAffected = 0;
+};
+
+// A statement prepared on the server, run any number of times with one value
+// per parameter of its ParsedStatement (NULL for monostate). It belongs to the
+// session it was prepared in; once that session has ended it is stale and the
+// caller prepares again.
+class Statement {
+public:
+    virtual ~Statement() = default;
+    virtual bool stale() const = 0;
+    virtual Outcome execute(const std::vector<Value>& values) = 0;
+};
+
+// A stored procedure described by the server and ready to call. params() are
+// as the server declares them (for a function with a value, a first Result
+// parameter named "result"); execute() takes one value per parameter (inputs
+// used, others ignored) and gives one cell per parameter (outputs filled).
+class ProcCall {
+public:
+    virtual ~ProcCall() = default;
+    virtual bool stale() const = 0;
+    virtual const QList<ProcParam>& params() const = 0;
+    virtual std::vector<Cell> execute(const std::vector<Value>& values) = 0;
+};
+
+// One server kind. All errors are DbError with the server's message.
+class Driver {
+public:
+    virtual ~Driver() = default;
+
+    // Raises DbError "cannot connect to database: REASON" (never the password).
+    // The session ends when the driver is destroyed.
+    virtual void open(const ConnectionSettings& settings) = 0;
+    virtual bool connected() const = 0;
+
+    virtual std::unique_ptr<Statement> prepare(const ParsedStatement& statement) = 0;
+    virtual std::unique_ptr<ProcCall> prepareProc(const QString& name) = 0; // raises when there is no such procedure
+
+    // Statements prepared on the server since the driver was made; a reopened
+    // shared query does not add to it.
+    virtual int preparedCount() const = 0;
+};
+
+// Whether a parameter of this direction is sent with the call.
+bool takesValue(ParamDirection direction);
+
+// A procedure called as a statement whose one row holds its outputs, as
+// PostgreSQL runs "select * from f(inputs)": OUT parameters are read from the
+// columns of their names, a function's value (the Result parameter) from the
+// first column. The statement takes the inputs only, in declared order.
+std::unique_ptr<ProcCall> makeRowProcCall(QList<ProcParam> params, std::unique_ptr<Statement> statement);
+
+// The driver a provider name (and the provider option "ODBC.Driver=NAME",
+// which sends any provider through that ODBC driver) calls for.
+std::unique_ptr<Driver> makeDriver(const ConnectionSettings& settings);
+
+// "cannot connect to database: REASON", with the password blanked out of the
+// driver's reason should it ever appear there.
+DbError connectError(const QString& reason, const ConnectionSettings& settings);
+
+} // namespace jrx::db

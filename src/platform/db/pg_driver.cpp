@@ -1,0 +1,256 @@
+#include "platform/db/pg_driver.h"
+
+#include "platform/db/cell_value.h"
+#include "platform/db/db_error.h"
+#include "platform/db/db_log.h"
+
+#include <libpq-fe.h>
+
+namespace jrx::db {
+
+struct PgSession {
+    PGconn* conn = nullptr;
+    int nextStatement = 0;
+    ~PgSession() { PQfinish(conn); }
+};
+
+namespace {
+
+using ResultPtr = std::unique_ptr<PGresult, decltype(&PQclear)>;
+
+ResultPtr wrap(PGresult* result) { return ResultPtr(result, &PQclear); }
+
+// Type oids of the catalog (pg_type.dat); they are fixed across versions.
+FieldKind kindOf(Oid type)
+{
+    switch (type) {
+    case 16: return FieldKind::Bool;
+    case 17: return FieldKind::Binary;
+    case 20: case 21: case 23: case 26: return FieldKind::Integer;
+    case 700: case 701: case 1700: return FieldKind::Float;
+    case 1082: case 1083: case 1114: case 1184: case 1266: return FieldKind::DateTime;
+    default: return FieldKind::Text;
+    }
+}
+
+QString connReason(PGconn* conn) { return QString::fromUtf8(PQerrorMessage(conn)).trimmed(); }
+
+[[noreturn]] void raise(PGconn* conn, const PGresult* result, const QString& statement)
+{
+    QString message = result ? QString::fromUtf8(PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY)) : QString();
+    if (message.isEmpty())
+        message = connReason(conn);
+    if (message.isEmpty())
+        message = QStringLiteral("the server gave no answer");
+    const QString sqlState = result ? QString::fromLatin1(PQresultErrorField(result, PG_DIAG_SQLSTATE)) : QString();
+    qCDebug(lcDb) << "server error" << sqlState << message << "in" << statement;
+    throw DbError(message, sqlState, statement);
+}
+
+std::unique_ptr<ResultSet> fetchAll(const PGresult* result)
+{
+    auto rows = std::make_unique<ResultSet>();
+    const int columns = PQnfields(result);
+    for (int c = 0; c < columns; ++c)
+        rows->addColumn(QString::fromUtf8(PQfname(result, c)), kindOf(PQftype(result, c)));
+    const int count = PQntuples(result);
+    rows->rows.reserve(count);
+    for (int r = 0; r < count; ++r) {
+        std::vector<Cell> row;
+        row.reserve(columns);
+        for (int c = 0; c < columns; ++c) {
+            if (PQgetisnull(result, r, c)) {
+                row.emplace_back();
+            } else if (rows->columns[c].kind == FieldKind::Binary) {
+                size_t length = 0;
+                unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(PQgetvalue(result, r, c)), &length);
+                row.push_back(Cell::ofBytes(QByteArray(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(length))));
+                PQfreemem(bytes);
+            } else {
+                row.push_back(Cell::ofText(QString::fromUtf8(PQgetvalue(result, r, c), PQgetlength(result, r, c))));
+            }
+        }
+        rows->rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+class PgStatement : public Statement {
+public:
+    PgStatement(std::weak_ptr<PgSession> session, QByteArray name, QString text, int paramCount)
+        : m_session(std::move(session)), m_name(std::move(name)), m_text(std::move(text)), m_paramCount(paramCount) {}
+
+    ~PgStatement() override
+    {
+        // The server keeps a prepared statement until its session ends; one
+        // that is no longer used is let go while the session lasts.
+        if (auto session = m_session.lock(); session && PQstatus(session->conn) == CONNECTION_OK)
+            wrap(PQexec(session->conn, ("DEALLOCATE " + m_name).constData()));
+    }
+
+    bool stale() const override { return m_session.expired(); }
+
+    Outcome execute(const std::vector<Value>& values) override
+    {
+        const auto session = m_session.lock();
+        if (!session)
+            throw DbError(QStringLiteral("the connection is closed"), {}, m_text);
+        std::vector<QByteArray> texts(m_paramCount);
+        std::vector<const char*> pointers(m_paramCount, nullptr);
+        for (int i = 0; i < m_paramCount; ++i) {
+            if (i < static_cast<int>(values.size()) && !std::holds_alternative<std::monostate>(values[i])) {
+                texts[i] = valueAsText(values[i]).toUtf8();
+                pointers[i] = texts[i].constData();
+            }
+        }
+        const ResultPtr result = wrap(PQexecPrepared(session->conn, m_name.constData(), m_paramCount,
+                                                     pointers.data(), nullptr, nullptr, 0));
+        Outcome outcome;
+        switch (PQresultStatus(result.get())) {
+        case PGRES_TUPLES_OK:
+            outcome.rows = fetchAll(result.get());
+            outcome.rowsAffected = static_cast<int64_t>(outcome.rows->rows.size());
+            return outcome;
+        case PGRES_COMMAND_OK:
+            outcome.rowsAffected = QByteArray(PQcmdTuples(result.get())).toLongLong();
+            return outcome;
+        default:
+            raise(session->conn, result.get(), m_text);
+        }
+    }
+
+private:
+    std::weak_ptr<PgSession> m_session;
+    QByteArray m_name;
+    QString m_text;
+    int m_paramCount;
+};
+
+// Describes a function or procedure from the catalog, one row per argument.
+// An unqualified name is looked up on the search path, as the server would.
+constexpr const char* kDescribeProc = R"(
+select quote_ident(n.nspname) || '.' || quote_ident(p.proname), p.prokind,
+       p.prorettype = 'void'::regtype, p.oid, a.ord,
+       coalesce(p.proargnames[a.ord], ''), coalesce(p.proargmodes[a.ord], 'i'), format_type(a.typ, null)
+  from pg_proc p
+  join pg_namespace n on n.oid = p.pronamespace
+  left join lateral unnest(coalesce(p.proallargtypes, p.proargtypes::oid[])) with ordinality as a(typ, ord) on true
+ where p.proname = $1
+   and (($2::text is null and pg_function_is_visible(p.oid)) or n.nspname = $2::text)
+ order by p.oid, a.ord)";
+
+ParamDirection directionOf(char mode)
+{
+    switch (mode) {
+    case 'o': case 't': return ParamDirection::Output;
+    case 'b': return ParamDirection::InputOutput;
+    default: return ParamDirection::Input;
+    }
+}
+
+} // namespace
+
+PgDriver::PgDriver() = default;
+PgDriver::~PgDriver() = default;
+
+void PgDriver::open(const ConnectionSettings& settings)
+{
+    m_session.reset();
+    std::vector<QByteArray> keys, values;
+    const auto add = [&](const char* key, const QString& value) {
+        if (!value.isEmpty()) {
+            keys.emplace_back(key);
+            values.push_back(value.toUtf8());
+        }
+    };
+    add("host", settings.server);
+    add("port", settings.port > 0 ? QString::number(settings.port) : QString());
+    add("dbname", settings.database);
+    add("user", settings.userName);
+    add("password", settings.password);
+    add("client_encoding", QStringLiteral("UTF8"));
+    add("application_name", QStringLiteral("JRXLib"));
+    add("connect_timeout", QStringLiteral("15"));
+    std::vector<const char*> keyPointers, valuePointers;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        keyPointers.push_back(keys[i].constData());
+        valuePointers.push_back(values[i].constData());
+    }
+    keyPointers.push_back(nullptr);
+    valuePointers.push_back(nullptr);
+
+    auto session = std::make_shared<PgSession>();
+    session->conn = PQconnectdbParams(keyPointers.data(), valuePointers.data(), 0);
+    if (PQstatus(session->conn) != CONNECTION_OK)
+        throw connectError(connReason(session->conn), settings);
+    m_session = std::move(session);
+}
+
+bool PgDriver::connected() const
+{
+    return m_session && PQstatus(m_session->conn) == CONNECTION_OK;
+}
+
+std::unique_ptr<Statement> PgDriver::prepareText(const QString& text, int paramCount)
+{
+    if (!connected())
+        throw DbError(QStringLiteral("the connection is closed"), {}, text);
+    const QByteArray name = "jrx_" + QByteArray::number(++m_session->nextStatement);
+    const ResultPtr result = wrap(PQprepare(m_session->conn, name.constData(), text.toUtf8().constData(), paramCount, nullptr));
+    if (PQresultStatus(result.get()) != PGRES_COMMAND_OK)
+        raise(m_session->conn, result.get(), text);
+    ++m_preparedCount;
+    return std::make_unique<PgStatement>(m_session, name, text, paramCount);
+}
+
+std::unique_ptr<Statement> PgDriver::prepare(const ParsedStatement& statement)
+{
+    const QString text = statement.render([](int param, int) { return u'$' + QString::number(param + 1); });
+    return prepareText(text, static_cast<int>(statement.names.size()));
+}
+
+std::unique_ptr<ProcCall> PgDriver::prepareProc(const QString& name)
+{
+    if (!connected())
+        throw DbError(QStringLiteral("the connection is closed"));
+    // Unquoted names, as the statements write them, are folded to lower case.
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QByteArray schema = dot < 0 ? QByteArray() : name.left(dot).trimmed().toLower().toUtf8();
+    const QByteArray proc = name.mid(dot + 1).trimmed().toLower().toUtf8();
+    const char* args[2] = {proc.constData(), dot < 0 ? nullptr : schema.constData()};
+    const ResultPtr result = wrap(PQexecParams(m_session->conn, kDescribeProc, 2, nullptr, args, nullptr, nullptr, 0));
+    if (PQresultStatus(result.get()) != PGRES_TUPLES_OK)
+        raise(m_session->conn, result.get(), QString::fromLatin1(kDescribeProc));
+    const int rows = PQntuples(result.get());
+    if (rows == 0)
+        throw DbError(QStringLiteral("stored procedure not found: %1").arg(name));
+    const auto value = [&](int row, int column) { return QString::fromUtf8(PQgetvalue(result.get(), row, column)); };
+    for (int r = 1; r < rows; ++r)
+        if (value(r, 3) != value(0, 3))
+            throw DbError(QStringLiteral("stored procedure %1 has several forms; it cannot be called by name").arg(name));
+
+    const QString qualified = value(0, 0);
+    const bool isProcedure = value(0, 1) == u'p';
+    const bool returnsVoid = value(0, 2) == u't';
+    QList<ProcParam> params;
+    QStringList arguments;
+    int placeholder = 0; // numbered over the inputs only
+    bool hasOutputs = false;
+    for (int r = 0; r < rows && !PQgetisnull(result.get(), r, 4); ++r) {
+        const ProcParam param{value(r, 5), directionOf(value(r, 6).at(0).toLatin1()), value(r, 7)};
+        hasOutputs = hasOutputs || param.direction != ParamDirection::Input;
+        if (takesValue(param.direction))
+            arguments.append(QStringLiteral("$%1::%2").arg(++placeholder).arg(param.typeName));
+        else if (isProcedure)
+            arguments.append(QStringLiteral("null::%1").arg(param.typeName));
+        params.append(param);
+    }
+    if (!isProcedure && !hasOutputs && !returnsVoid)
+        params.prepend(ProcParam{QStringLiteral("result"), ParamDirection::Result, QString()});
+
+    const QString call = (isProcedure ? QStringLiteral("call %1(%2)") : QStringLiteral("select * from %1(%2)"))
+                             .arg(qualified, arguments.join(QStringLiteral(", ")));
+    return makeRowProcCall(std::move(params), prepareText(call, placeholder));
+}
+
+} // namespace jrx::db

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/db/driver.h"
+
+#include <memory>
+
+namespace jrx::db {
+
+struct PgSession;
+
+// PostgreSQL through libpq. Every statement is a server-side prepared
+// statement whose parameters go as text of unknown type, so the server infers
+// each one's type from where it stands in the statement. Dates go as
+// "yyyy-MM-dd HH:mm:ss.zzz" wall-clock text and come back the same way.
+class PgDriver : public Driver {
+public:
+    PgDriver();
+    ~PgDriver() override;
+
+    void open(const ConnectionSettings& settings) override;
+    bool connected() const override;
+
+    std::unique_ptr<Statement> prepare(const ParsedStatement& statement) override;
+    std::unique_ptr<ProcCall> prepareProc(const QString& name) override;
+    int preparedCount() const override { return m_preparedCount; }
+
+private:
+    std::unique_ptr<Statement> prepareText(const QString& text, int paramCount);
+
+    std::shared_ptr<PgSession> m_session;
+    int m_preparedCount = 0;
+};
+
+} // namespace jrx::db

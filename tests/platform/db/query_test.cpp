@@ -1,0 +1,286 @@
+#include "db_fixture.h"
+
+#include "platform/db/db_error.h"
+#include "platform/db/driver.h"
+#include "platform/db/query.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+
+using namespace jrx::db;
+using jrx::TDateTime;
+using jrx::db::test::Via;
+
+namespace {
+
+TDateTime at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0)
+{
+    return TDateTime::fromDateTime(QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), Qt::UTC));
+}
+
+class QueryTest : public ::testing::TestWithParam<Via> {
+protected:
+    void SetUp() override { shop = test::openConnection(GetParam(), QStringLiteral("shop01")); }
+
+    // A query on the company database with the given lines.
+    std::unique_ptr<Query> query(const QStringList& lines)
+    {
+        auto q = std::make_unique<Query>();
+        q->setConnection(shop.get());
+        q->setSql(lines);
+        return q;
+    }
+
+    std::unique_ptr<Connection> shop;
+};
+
+TEST_P(QueryTest, BindsParametersByNameInAnyCaseAndReusesRepeatedNames)
+{
+    // The product query of the stock service names :UnitId four times.
+    auto q = query({"Select Id, (Select Barcode From ProductUnits Where Id = :UnitId) Barcode,",
+                    "       (Select UnitName From ProductUnits Where Id = :UnitId) UnitName,",
+                    "       (Select Fraction From ProductUnits Where Id = :UnitId) Fraction,",
+                    "       Negative", "From Product", "Where Id = (Select Product From ProductUnits Where Id = :UnitId)"});
+    q->setParamInteger(QStringLiteral("UNITID"), 2);
+    q->open();
+    ASSERT_FALSE(q->isEmpty());
+    EXPECT_EQ(q->fieldAsInteger("id"), 1);
+    EXPECT_EQ(q->fieldAsText("UnitName"), QStringLiteral("แพ็ค 12 ขวด"));
+    EXPECT_EQ(q->fieldAsFloat("FRACTION"), 12.0L);
+    EXPECT_EQ(q->fieldAsText("negative"), "N");
+    EXPECT_EQ(q->fieldAsText("Barcode").size(), 13);
+
+    EXPECT_THROW(q->setParamInteger("NoSuchParam", 1), DbError);
+}
+
+TEST_P(QueryTest, AnIntegerIdMatchesAParameterSetAsIntegerOrAsText)
+{
+    auto q = query({"Select Id, Code, Rate ", "From Tax ", "Where (Id = :GetCode)"});
+    for (const Value& id : {Value(int64_t(1)), Value(QStringLiteral("1"))}) {
+        q->close();
+        q->setParam("getcode", id);
+        q->open();
+        EXPECT_EQ(q->fieldAsText("Code"), "V7");
+        EXPECT_EQ(q->fieldAsFloat("rate"), 7.0L);
+    }
+}
+
+TEST_P(QueryTest, ADateParameterInsideBetweenFindsThePromotionOfThatDay)
+{
+    auto q = query({"select price,discpercent ", "from promotion_dt ",
+                    "where product=:pid and productunits=:uid and pricetype=:tid and customer=:cid ",
+                    "           and (:pdate between startdate and stopdate) ", "order by id desc "});
+    q->setParamInteger("pid", 1);
+    q->setParamInteger("uid", 2);
+    q->setParamInteger("tid", 1);
+    q->setParamInteger("cid", 1);
+    struct Case { TDateTime date; double price; const char* disc; };
+    const Case cases[] = {
+        {at(2026, 12, 31), 70, "12.5"}, // the stop day itself, the highest id first
+        {at(2026, 12, 5), 72, "10"},
+        {at(2027, 1, 1), 0, ""},        // after the promotion: no row
+    };
+    for (const Case& c : cases) {
+        q->close();
+        q->setParamDateTime("PDate", c.date);
+        q->open();
+        EXPECT_EQ(static_cast<double>(q->fieldAsFloat("price")), c.price) << c.date.date().toString().toStdString();
+        EXPECT_EQ(q->fieldAsText("discpercent"), QString::fromLatin1(c.disc));
+    }
+}
+
+TEST_P(QueryTest, NullAndNoCurrentRowReadAsZeroEmptyOrFalse)
+{
+    auto q = query({"select cast(null as integer) i, cast(null as varchar) t, cast(null as timestamp) d,",
+                    "       cast(null as numeric) f, cast(null as boolean) b"});
+    q->open();
+    ASSERT_EQ(q->recordCount(), 1);
+    EXPECT_TRUE(q->isNull("i"));
+    EXPECT_EQ(q->fieldAsInteger("i"), 0);
+    EXPECT_EQ(q->fieldAsText("t"), QString());
+    EXPECT_EQ(q->fieldAsDateTime("d"), TDateTime());
+    EXPECT_EQ(q->fieldAsFloat("f"), 0.0L);
+    EXPECT_FALSE(q->fieldAsBool("b"));
+    EXPECT_FALSE(q->fieldValue(0).isValid());
+
+    auto none = query({"select id, code, creditlimit from customer where id = :id"});
+    none->setParamInteger("id", -1);
+    none->open();
+    EXPECT_TRUE(none->active());
+    EXPECT_TRUE(none->isEmpty());
+    EXPECT_TRUE(none->eof());
+    EXPECT_EQ(none->fieldAsInteger("id"), 0);
+    EXPECT_EQ(none->fieldAsText("code"), QString());
+
+    auto one = query({"select code from tax where id = 1"});
+    one->open();
+    one->next(); // past the only row
+    EXPECT_TRUE(one->eof());
+    EXPECT_EQ(one->fieldAsText("code"), QString());
+    one->first();
+    EXPECT_EQ(one->fieldAsText("code"), "V7");
+}
+
+TEST_P(QueryTest, ValuesMakeTheRoundTripUnchanged)
+{
+    auto create = query({"create temporary table roundtrip (t varchar(200), i bigint, n numeric(20,4), f double precision,",
+                         "  d timestamp without time zone)"});
+    create->execSQL();
+    struct Case { Value text, integer, numeric, floating, date; };
+    const Case cases[] = {
+        {QStringLiteral("บริษัท สยามมินิมาร์ท จำกัด ๑๒๓ ฿"), int64_t(9007199254740993), 12345678901234.5678, 1.0 / 3.0,
+         at(2026, 12, 22, 18, 32, 13, 335)},
+        {QStringLiteral("'quoted' :colon \"x\""), int64_t(-2147483649), -0.0001, -1.5e300, at(1899, 12, 30, 23, 59, 59, 999)},
+        {QStringLiteral("ผู้ใหญ่ลี"), int64_t(0), 0.0, 0.0, at(1850, 3, 1, 6, 0, 0, 1)},
+    };
+    auto insert = query({"insert into roundtrip values (:T, :I, :N, :F, :D)"});
+    auto select = query({"select t, i, n, f, d from roundtrip"});
+    for (const Case& c : cases) {
+        query({"delete from roundtrip"})->execSQL();
+        insert->setParam("t", c.text);
+        insert->setParam("i", c.integer);
+        insert->setParam("n", c.numeric);
+        insert->setParam("f", c.floating);
+        insert->setParam("d", c.date);
+        insert->execSQL();
+        EXPECT_EQ(insert->rowsAffected(), 1);
+        select->open();
+        EXPECT_EQ(select->fieldAsText("t"), std::get<QString>(c.text));
+        EXPECT_EQ(select->fieldValue(1).toLongLong(), std::get<int64_t>(c.integer));
+        EXPECT_EQ(static_cast<double>(select->fieldAsFloat("n")), std::get<double>(c.numeric));
+        EXPECT_EQ(select->fieldValue(3).toDouble(), std::get<double>(c.floating));
+        EXPECT_EQ(select->fieldAsDateTime("d"), std::get<TDateTime>(c.date))
+            << select->fieldAsText("d").toStdString();
+    }
+    // 32-bit reads of a number outside their range are not asked for here;
+    // numbers read as text drop the trailing zeros of the column's scale.
+    auto shown = query({"select price from productprice where id = 1"});
+    shown->open();
+    EXPECT_EQ(shown->fieldAsText("price"), "7");
+}
+
+TEST_P(QueryTest, ServerTimeStatementsKeepTheirCasts)
+{
+    auto q = query({"SELECT CURRENT_DATE :: TIMESTAMP WITHOUT TIME ZONE servertime"});
+    EXPECT_TRUE(q->paramNames().isEmpty());
+    q->open();
+    const TDateTime today = q->fieldAsDateTime("ServerTime");
+    EXPECT_EQ(today, today.dateOnly());
+    EXPECT_GT(today.value(), TDateTime::fromDate(QDate(2020, 1, 1)).value());
+
+    auto quoted = query({"select ':nothing' as \"a:b\", :real::integer + 1 as n -- :not either"});
+    EXPECT_EQ(quoted->paramNames(), QStringList{"real"});
+    quoted->setParamText("REAL", "41");
+    quoted->open();
+    EXPECT_EQ(quoted->fieldAsText("A:B"), ":nothing");
+    EXPECT_EQ(quoted->fieldAsInteger("n"), 42);
+}
+
+TEST_P(QueryTest, AMissingColumnAndAnEmptyStatementRaiseClearErrors)
+{
+    auto q = query({"select code from tax"});
+    q->open();
+    try {
+        q->fieldAsText("NoSuchColumn");
+        FAIL() << "no error";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.message(), "field not found: NoSuchColumn");
+    }
+    for (const QStringList& empty : {QStringList{}, QStringList{"  ", ""}}) {
+        auto blank = query(empty);
+        EXPECT_THROW(blank->open(), DbError);
+        EXPECT_FALSE(blank->active());
+    }
+}
+
+TEST_P(QueryTest, ServerErrorsCarryTheServersMessage)
+{
+    auto q = query({"select * from no_such_table"});
+    try {
+        q->open();
+        FAIL() << "no error";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.message().contains("no_such_table")) << e.message().toStdString();
+        EXPECT_EQ(e.sqlState(), "42P01");
+    }
+}
+
+TEST_P(QueryTest, ASharedQueryReopenedAThousandTimesIsPreparedOnce)
+{
+    auto q = query({"select d.code, d.prefix, d.lastno, d.documentlength, d.autorun ", "from documentno d ",
+                    "where (d.code = :getcode) and (docyear=:getyear) "});
+    const int preparedBefore = shop->driver().preparedCount();
+    for (int i = 0; i < 1000; ++i) {
+        q->close();
+        q->setParamText("getcode", i % 2 ? "SO" : "IV");
+        q->setParamInteger("getyear", 2026);
+        q->open();
+        ASSERT_EQ(q->fieldAsInteger("documentlength"), 9);
+    }
+    EXPECT_EQ(shop->driver().preparedCount() - preparedBefore, 1);
+
+    if (GetParam() == Via::Libpq) {
+        // The server saw one prepared statement of that text, run a thousand times.
+        auto seen = query({"select count(*) n, sum(generic_plans + custom_plans) runs from pg_prepared_statements",
+                           "where statement like '%documentlength, d.autorun%' and statement not like '%pg_prepared%'"});
+        seen->open();
+        EXPECT_EQ(seen->fieldAsInteger("n"), 1);
+        EXPECT_EQ(seen->fieldAsInteger("runs"), 1000);
+    }
+}
+
+TEST_P(QueryTest, AQueryOnAClosedConnectionConnectsItThroughTheBeforeConnectStep)
+{
+    Connection config;
+    int calls = 0;
+    config.setBeforeConnect([&](Connection& c) {
+        ++calls;
+        c.settings() = test::settingsFor(GetParam(), QStringLiteral("jrx_config_mkp"));
+    });
+    config.settings().database = QStringLiteral("not_this_one");
+    Query q;
+    q.setConnection(&config);
+    q.setSql({"Select Description From Menu Where Id = :MenuId"});
+    q.setParamInteger("menuid", 12);
+    q.open();
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(config.connected());
+    EXPECT_EQ(q.fieldAsText("description"), QStringLiteral("ใบสั่งขาย"));
+
+    config.close();
+    q.open(); // prepared again in the new session
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(q.fieldAsText("DESCRIPTION"), QStringLiteral("ใบสั่งขาย"));
+}
+
+TEST_P(QueryTest, ARefusedConnectionSaysSoWithoutThePassword)
+{
+    struct Case { const char* what; ConnectionSettings settings; const char* reason; };
+    ConnectionSettings wrongPassword = test::settingsFor(GetParam(), "shop01");
+    wrongPassword.password = QStringLiteral("Secret-Wrong-Pw-123");
+    ConnectionSettings noServer = test::settingsFor(GetParam(), "shop01");
+    noServer.server = QStringLiteral("/nonexistent/socket/dir");
+    noServer.password = QStringLiteral("Another-Secret-456");
+    const Case cases[] = {
+        {"wrong password", wrongPassword, "password authentication failed"},
+        {"no server", noServer, "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        Connection connection;
+        connection.settings() = c.settings;
+        try {
+            connection.open();
+            ADD_FAILURE() << c.what << ": connected";
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.message().contains("cannot connect to database")) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(c.reason, Qt::CaseInsensitive)) << e.message().toStdString();
+            EXPECT_FALSE(e.message().contains(c.settings.password)) << e.message().toStdString();
+        }
+        EXPECT_FALSE(connection.connected());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, QueryTest, ::testing::Values(Via::Libpq, Via::Odbc), test::viaName);
+
+} // namespace
