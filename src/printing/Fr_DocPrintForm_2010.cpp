@@ -1,0 +1,396 @@
+#include "printing/Fr_DocPrintForm_2010.h"
+
+#include "company/Fr_DM.h"
+#include "config/Fr_DmConfig.h"
+#include "core/deployment_settings.h"
+#include "core/text_normalize.h"
+#include "platform/db/query.h"
+#include "platform/net/ftp_client.h"
+#include "platform/net/web_request.h"
+#include "platform/ui/application.h"
+#include "platform/ui/error_guard.h"
+#include "platform/ui/message_box.h"
+#include "printing/approval_export.h"
+#include "printing/approval_files.h"
+#include "printing/approval_kind.h"
+#include "printing/current_printer.h"
+#include "printing/approval_upload.h"
+#include "printing/mail_request.h"
+#include "printing/report_context.h"
+#include "printing/report_output.h"
+
+#include <QAction>
+#include <QDir>
+#include <QHeaderView>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QStandardItemModel>
+#include <QStatusBar>
+#include <QTableView>
+
+// Resources of a static library must be registered by name, from outside
+// any namespace.
+static void registerPrintingGlyphs()
+{
+    Q_INIT_RESOURCE(printing_glyphs);
+}
+
+TFrDocPrintForm_2010* FrDocPrintForm_2010 = nullptr;
+
+namespace {
+
+using jrx::ui::guarded;
+
+QIcon glyph(const QString& name)
+{
+    QIcon icon(QStringLiteral(":/printing/glyphs/%1.png").arg(name));
+    icon.addFile(QStringLiteral(":/printing/glyphs/%1_disabled.png").arg(name), QSize(16, 16), QIcon::Disabled);
+    return icon;
+}
+
+QPushButton* makeButton(QWidget* parent, const QString& name, const QString& caption, const QRect& place,
+                        const QString& glyphName)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    button->setGeometry(place);
+    button->setAutoDefault(false); // Enter in the grid presses no button
+    if (!glyphName.isEmpty()) {
+        button->setIcon(glyph(glyphName));
+        button->setIconSize(QSize(16, 16));
+    }
+    return button;
+}
+
+jrx::db::Query* makeQuery(QObject* owner, const QStringList& lines)
+{
+    auto* query = new jrx::db::Query(owner);
+    query->setConnection(DM ? DM->PGDATA : nullptr);
+    query->setSql(lines);
+    return query;
+}
+
+// The first layout of a form code. The SQL Server form ("Top 1") is a syntax
+// error on PostgreSQL, which has "limit" instead.
+QStringList firstFormSql()
+{
+    if (DmConfig && DmConfig->DatabaseType == QStringLiteral("PGSQL")) {
+        return {QStringLiteral("Select * From SystemForm "), QStringLiteral("Where FormCode = :GetStr"),
+                QStringLiteral("Order By FormOrderNo"), QStringLiteral("limit 1")};
+    }
+    return {QStringLiteral("Select Top 1 * From SystemForm "), QStringLiteral("Where FormCode = :GetStr"),
+            QStringLiteral("Order By FormOrderNo")};
+}
+
+} // namespace
+
+TFrDocPrintForm_2010::TFrDocPrintForm_2010(QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                         | Qt::WindowCloseButtonHint)
+{
+    registerPrintingGlyphs();
+    buildControls();
+
+    QSystemForm = makeQuery(this, {QStringLiteral("Select FormDesc, FrfName, FormCode, ShowPrintPreview from SystemForm "),
+                                   QStringLiteral("Where FormCode = :GetStr")});
+    QSystemForm2 = makeQuery(this, firstFormSql());
+    QFTPConfig = makeQuery(this, {QStringLiteral("Select *"), QStringLiteral("From FTPConfig"),
+                                  QStringLiteral("Where FTPType = :FTPType")});
+    QChkAP = makeQuery(this, {QStringLiteral("Select Approved From SoHd"), QStringLiteral("Where SoNo = :DocNo")});
+
+    frxReport1 = std::make_unique<jrx::printing::ReportOutput>();
+    IdFTP1 = std::make_unique<jrx::net::FtpClient>(jrx::printing::approvalFtpSettings());
+    WebBrowser1 = new jrx::net::WebRequest(this);
+    connect(WebBrowser1, &jrx::net::WebRequest::navigateComplete, this,
+            guarded([this] { WebBrowser1NavigateComplete2(); }));
+    connect(WebBrowser1, &jrx::net::WebRequest::statusTextChange, this,
+            guarded([this](const QString& text) { WebBrowser1StatusTextChange(text); }));
+    connect(WebBrowser1, &jrx::net::WebRequest::navigateError, this,
+            guarded([this] { WebBrowser1NavigateError(); }));
+}
+
+TFrDocPrintForm_2010::~TFrDocPrintForm_2010() = default;
+
+void TFrDocPrintForm_2010::buildControls()
+{
+    setWindowTitle(QStringLiteral("พิมพ์เอกสาร"));
+    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    setFixedSize(386, 314);
+
+    m_gridModel = new QStandardItemModel(0, 1, this);
+    m_gridModel->setHorizontalHeaderLabels({QStringLiteral("กรุณาเลือกฟอร์มที่ต้องการพิมพ์")});
+    SystemFormList = new QTableView(this);
+    SystemFormList->setObjectName(QStringLiteral("SystemFormList"));
+    SystemFormList->setGeometry(0, -6, 386, 247);
+    SystemFormList->setModel(m_gridModel);
+    SystemFormList->setToolTip(QStringLiteral("คลิ๊กฟอร์มที่จะพิมพ์"));
+    SystemFormList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    SystemFormList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    SystemFormList->setSelectionMode(QAbstractItemView::SingleSelection);
+    SystemFormList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    SystemFormList->verticalHeader()->hide();
+    SystemFormList->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    SystemFormList->setColumnWidth(0, 60 * SystemFormList->fontMetrics().averageCharWidth());
+    SystemFormList->setContextMenuPolicy(Qt::CustomContextMenu);
+    SystemFormList->installEventFilter(this);
+    connect(SystemFormList->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            guarded([this](const QModelIndex& current) {
+                if (current.isValid())
+                    QSystemForm->moveTo(current.row());
+            }));
+
+    PopFormName = new QMenu(this);
+    frf1 = PopFormName->addAction(QStringLiteral("แสดงชื่อฟอร์ม.frf"));
+    connect(frf1, &QAction::triggered, this, guarded([this] { frf1Click(); }));
+    connect(SystemFormList, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { PopFormName->popup(SystemFormList->viewport()->mapToGlobal(at)); });
+
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setGeometry(0, 242, 390, 123);
+
+    BtExPDF = makeButton(Panel1, QStringLiteral("BtExPDF"), QStringLiteral("ส่งเรื่องขออนุมัติ"), {138, 86, 102, 25}, {});
+    BtExPDF->setCursor(Qt::PointingHandCursor);
+    BtExPDF->hide();
+    BDisplay = makeButton(Panel1, QStringLiteral("BDisplay"), QStringLiteral("แสดง"), {6, 10, 81, 23}, QStringLiteral("display"));
+    BDisplay->setToolTip(QStringLiteral("แสดงบนจอภาพ"));
+    BDisplay->setCursor(Qt::PointingHandCursor);
+    BPrint = makeButton(Panel1, QStringLiteral("BPrint"), QStringLiteral("พิมพ์"), {93, 9, 75, 25}, QStringLiteral("print"));
+    BPrint->setAccessibleDescription(QStringLiteral("พิมพ์เอกสารออกทางเครื่องพิมพ์"));
+    BSetPrinter = makeButton(Panel1, QStringLiteral("BSetPrinter"), QStringLiteral("กำหนดเครื่องพิมพ์"), {173, 9, 130, 25},
+                             QStringLiteral("setprinter"));
+    BSetPrinter->setAccessibleDescription(QStringLiteral("กำหนดเครื่องพิมพ์"));
+    BExit = makeButton(Panel1, QStringLiteral("BExit"), QStringLiteral("ไม่พิมพ์"), {309, 9, 75, 25}, QStringLiteral("exit"));
+    BExit->setAccessibleDescription(QStringLiteral("ยกเลิกการพิมพ์ (ไม่ต้องการพิมพ์)"));
+
+    Edit1 = new QLineEdit(Panel1);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setGeometry(6, 40, 378, 21);
+
+    connect(BtExPDF, &QPushButton::clicked, this, guarded([this] { BtExPDFClick(); }));
+    connect(BDisplay, &QPushButton::clicked, this, guarded([this] { BDisplayClick(); }));
+    connect(BPrint, &QPushButton::clicked, this, guarded([this] { BPrintClick(); }));
+    connect(BSetPrinter, &QPushButton::clicked, this, guarded([this] { BSetPrinterClick(); }));
+    connect(BExit, &QPushButton::clicked, this, guarded([this] { BExitClick(); }));
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setGeometry(0, 290, 386, 19);
+    StatusBar1->setSizeGripEnabled(false);
+    StatusPanel0 = new QLabel(StatusBar1);
+    StatusPanel0->setFixedWidth(120);
+    StatusPanel1 = new QLabel(StatusBar1);
+    StatusPanel1->setFixedWidth(50);
+    StatusBar1->addWidget(StatusPanel0);
+    StatusBar1->addWidget(StatusPanel1);
+    StatusBar1->hide();
+
+    setTabOrder(SystemFormList, BtExPDF);
+    setTabOrder(BtExPDF, BDisplay);
+    setTabOrder(BDisplay, BPrint);
+    setTabOrder(BPrint, BSetPrinter);
+    setTabOrder(BSetPrinter, BExit);
+    setTabOrder(BExit, Edit1);
+}
+
+void TFrDocPrintForm_2010::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        guarded([this] { FormShow(); })();
+}
+
+bool TFrDocPrintForm_2010::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == SystemFormList && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        guarded([this, key] { SystemFormListKeyDown(key); })();
+        return key == Qt::Key_F11;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFrDocPrintForm_2010::done(int result)
+{
+    guarded([this] { FormClose(); })();
+    QDialog::done(result);
+}
+
+void TFrDocPrintForm_2010::FormShow()
+{
+    Edit1->clear();
+    DmConfig->QCompanyConfig->setParamText(QStringLiteral("GetName"), DmConfig->DatabaseName);
+
+    QSystemForm->close();
+    QSystemForm->setParamText(QStringLiteral("GetStr"), FormCode + QStringLiteral(".fr3"));
+    QSystemForm->open();
+    fillGrid();
+
+    QSystemForm2->close();
+    QSystemForm2->setParamText(QStringLiteral("GetStr"), FormCode + QStringLiteral(".fr3"));
+    QSystemForm2->open();
+
+    frxReport1->setupTemplate(DmConfig->ProgramPath + QSystemForm2->fieldAsText(QStringLiteral("FrfName")), GetDocNo);
+    exportApprovalFiles();
+
+    StatusPanel0->setText(QStringLiteral("Wait..."));
+    BtExPDFClick();
+}
+
+void TFrDocPrintForm_2010::fillGrid()
+{
+    m_gridModel->removeRows(0, m_gridModel->rowCount());
+    for (QSystemForm->first(); !QSystemForm->eof(); QSystemForm->next())
+        m_gridModel->appendRow(new QStandardItem(QSystemForm->fieldAsText(QStringLiteral("FormDesc"))));
+    QSystemForm->first();
+    if (m_gridModel->rowCount() > 0)
+        SystemFormList->setCurrentIndex(m_gridModel->index(0, 0));
+}
+
+void TFrDocPrintForm_2010::exportApprovalFiles()
+{
+    const jrx::printing::ApprovalFiles files(jrx::core::deploymentSettings().approvalDir, GetDocNo);
+    ExportedPageFiles.clear();
+    ExportedPageFiles = jrx::printing::exportApprovalFiles(*frxReport1, files);
+}
+
+void TFrDocPrintForm_2010::FormClose()
+{
+    WebBrowser1->stop();
+}
+
+QString TFrDocPrintForm_2010::currentFrfName() const
+{
+    return QSystemForm->fieldAsText(QStringLiteral("FrfName"));
+}
+
+void TFrDocPrintForm_2010::showTemplatePath()
+{
+    jrx::ui::showPlainMessage(DmConfig->ProgramPath + currentFrfName());
+}
+
+void TFrDocPrintForm_2010::SystemFormListKeyDown(int key)
+{
+    if (key == Qt::Key_F11)
+        showTemplatePath();
+}
+
+void TFrDocPrintForm_2010::frf1Click()
+{
+    if (!QSystemForm->isEmpty())
+        showTemplatePath();
+}
+
+void TFrDocPrintForm_2010::BDisplayClick()
+{
+    frxReport1->clear();
+    frxReport1->setupTemplate(DmConfig->ProgramPath + currentFrfName(), GetDocNo);
+    frxReport1->preview(jrx::printing::currentPrinterName(), this);
+}
+
+void TFrDocPrintForm_2010::BPrintClick()
+{
+    if (DM && jrx::core::trimBlanks(DM->ProgramPath).isEmpty())
+        DM->ProgramPath = QDir::currentPath();
+    frxReport1->clear();
+    frxReport1->setPrintAndSetupInPreview(QSystemForm->fieldAsText(QStringLiteral("ShowPrintPreview")) == QStringLiteral("Y"));
+    frxReport1->setupTemplate(DmConfig->ProgramPath + currentFrfName(), GetDocNo);
+    frxReport1->setVariable(QStringLiteral("UserCode"),
+                            jrx::printing::quotedLiteral(jrx::core::trimBlanks(DmConfig->UserCode)));
+    frxReport1->print(jrx::printing::currentPrinterName());
+}
+
+void TFrDocPrintForm_2010::BSetPrinterClick()
+{
+    jrx::printing::runPrinterSetup(this);
+}
+
+void TFrDocPrintForm_2010::BExitClick()
+{
+    close();
+}
+
+void TFrDocPrintForm_2010::BtExPDFClick()
+{
+    using namespace jrx::printing;
+    const ApprovalKind kind = approvalKindOf(FormCode);
+    const FtpConfigRow mail = readFtpConfig(*QFTPConfig, QStringLiteral("APPROVEDTOMAIL"));
+    const FtpConfigRow ftp = readFtpConfig(*QFTPConfig, QStringLiteral("APPROVEDTOFTP"));
+    QFTPConfig->close();
+
+    MailRequest request;
+    request.host = jrx::core::trimBlanks(mail.host);
+    request.webType = kind.webType;
+    request.docNo = GetDocNo;
+    DmConfig->QUserName->close();
+    DmConfig->QUserName->setParamInteger(QStringLiteral("UserId"), DmConfig->UserId);
+    DmConfig->QUserName->open();
+    request.mailFrom = DmConfig->QUserName->fieldAsText(QStringLiteral("Email"));
+    request.dbName = jrx::core::asciiUpper(jrx::core::trimBlanks(DmConfig->DatabaseName));
+    const QStringList pages = ExportedPageFiles.mid(0, kMaxApprovalPages);
+    request.totalPages = int(pages.size());
+    request.remark = Remark;
+
+    const ApprovalFiles files(jrx::core::deploymentSettings().approvalDir, GetDocNo);
+    uploadApprovalFiles(*IdFTP1, ftp, kind.ftpFolder, files, pages);
+
+    const QString address = mailRequestAddress(request);
+    WebBrowser1->navigate(address, true);
+    Edit1->setText(address);
+
+    QChkAP->close();
+    QChkAP->setParamText(QStringLiteral("DocNo"), GetDocNo);
+    QChkAP->open();
+    if (SendMailAuto == QStringLiteral("Y") && QChkAP->fieldAsText(QStringLiteral("Approved")) == QStringLiteral("N"))
+        jrx::ui::showPlainMessage(QStringLiteral("ระบบได้ทำการส่งเรื่องขอนุมัติไปเรียบร้อยแล้ว"));
+    QChkAP->close();
+}
+
+void TFrDocPrintForm_2010::WebBrowser1NavigateComplete2()
+{
+    StatusPanel0->setText(QStringLiteral("Completed."));
+}
+
+void TFrDocPrintForm_2010::WebBrowser1StatusTextChange(const QString& text)
+{
+    StatusPanel1->setText(QStringLiteral("Status : ") + text);
+}
+
+void TFrDocPrintForm_2010::WebBrowser1NavigateError()
+{
+    // The request's outcome is the endpoint's business: the user was told
+    // the request went out, and a failed mail is followed up there.
+}
+
+void ShowDocPrintForm(const QString& FormCode, const QString& DocNo, const QString& SendMailAuto,
+                      const QString& Remark)
+{
+    // The one global holds the open dialog: a second dialog would replace it
+    // and free it under the running modal loop.
+    if (FrDocPrintForm_2010) {
+        jrx::ui::reportError(jrx::Error(QStringLiteral("The print dialog is already open for document %1: "
+                                                       "close it before printing document %2.")
+                                            .arg(FrDocPrintForm_2010->GetDocNo, jrx::core::trimBlanks(DocNo))));
+        return;
+    }
+    try {
+        if (!DmConfig)
+            throw jrx::Error(QStringLiteral("Cannot print: the library is not started."));
+        jrx::ui::ensureApplication();
+        auto dialog = std::make_unique<TFrDocPrintForm_2010>();
+        FrDocPrintForm_2010 = dialog.get();
+        dialog->GetDocNo = jrx::core::trimBlanks(DocNo);
+        dialog->FormCode = FormCode;
+        dialog->Remark = Remark;
+        dialog->SendMailAuto = SendMailAuto;
+        dialog->exec();
+        FrDocPrintForm_2010 = nullptr;
+    } catch (...) {
+        FrDocPrintForm_2010 = nullptr;
+        jrx::ui::reportCurrentException();
+    }
+}

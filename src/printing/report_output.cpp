@@ -1,0 +1,82 @@
+#include "printing/report_output.h"
+
+#include "platform/base/logging.h"
+#include "platform/report/prepare.h"
+#include "platform/report/preview_window.h"
+#include "platform/report/print.h"
+#include "printing/current_printer.h"
+#include "printing/report_context.h"
+
+#include <QDialog>
+#include <QVBoxLayout>
+
+namespace jrx::printing {
+
+ReportOutput::ReportOutput() = default;
+ReportOutput::~ReportOutput() = default;
+
+void ReportOutput::clear()
+{
+    m_template = report::Template();
+    m_context.reset();
+}
+
+void ReportOutput::setupTemplate(const QString& path, const QString& docNo)
+{
+    clear();
+    m_template = report::Template::load(path);
+    if (m_template.isEmpty())
+        qCInfo(lcReport).noquote() << "template" << path << "is missing or empty";
+    m_context = std::make_unique<LibraryReportContext>(docNo);
+}
+
+void ReportOutput::setVariable(const QString& name, const QString& expression)
+{
+    if (!m_context)
+        m_context = std::make_unique<LibraryReportContext>(QString());
+    m_context->context().setVariable(name, expression);
+}
+
+void ReportOutput::setPrintAndSetupInPreview(bool shown)
+{
+    using W = report::PreviewWindow;
+    // Page navigation is in every set: the preview shows one page at a time,
+    // and without it the pages after the first could not be reached.
+    m_previewButtons = shown ? W::Buttons(W::Print | W::Zoom | W::Find | W::PageSetup | W::Navigation)
+                             : W::Buttons(W::Zoom | W::Find | W::Navigation);
+}
+
+report::Document ReportOutput::prepare() const
+{
+    if (m_context)
+        return report::prepare(m_template, m_context->context());
+    return report::prepare(m_template, report::ReportContext());
+}
+
+void ReportOutput::preview(const QString& printerName, QWidget* parent)
+{
+    report::Document document = prepare();
+
+    QDialog window(parent, Qt::Window | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint);
+    window.setObjectName(QStringLiteral("preview"));
+    window.setWindowTitle(document.title.isEmpty() ? QStringLiteral("Preview") : document.title);
+    auto* view = new report::PreviewWindow(std::move(document), m_previewButtons, &window);
+    view->setPrinterName(printerName);
+    QObject::connect(view, &report::PreviewWindow::pageSetupRequested, view, [view] {
+        runPrinterSetup(view);
+        view->setPrinterName(currentPrinterName());
+    });
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view);
+    window.resize(900, 720);
+    window.exec();
+}
+
+void ReportOutput::print(const QString& printerName)
+{
+    const int job = report::printDocument(prepare(), printerName);
+    qCInfo(lcReport).noquote() << "printed on" << printerName << "as job" << job;
+}
+
+} // namespace jrx::printing

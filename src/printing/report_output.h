@@ -1,0 +1,56 @@
+#pragma once
+
+#include "platform/report/document.h"
+#include "platform/report/preview_window.h"
+#include "platform/report/template.h"
+
+#include <QString>
+#include <memory>
+
+class QWidget;
+
+namespace jrx::printing {
+
+class LibraryReportContext;
+
+// The print dialog's report: the template it holds for the document, with
+// the library's datasets, variables and functions (report_context.h), and the
+// preview toolbar, which stays as set when the report is emptied or another
+// template is loaded.
+//
+// Errors: a template that cannot be read, a failing preparation and a refused
+// print job raise jrx::Error; nothing is shown, printed or written then.
+class ReportOutput {
+public:
+    ReportOutput();
+    ~ReportOutput();
+
+    // The empty report: no template, no variables set by the library.
+    void clear();
+
+    // Loads the template file at `path` (a missing file leaves the report
+    // empty; a file that is no template raises), sets DOCNO to docNo as a
+    // text literal and registers the library's functions.
+    void setupTemplate(const QString& path, const QString& docNo);
+    void setVariable(const QString& name, const QString& expression);
+
+    // The toolbar of later previews: print and page setup besides zoom and
+    // find, or zoom and find alone; page navigation always. A new report's
+    // preview has every button.
+    void setPrintAndSetupInPreview(bool shown);
+
+    report::Document prepare() const;
+
+    // Prepares and shows the preview over `parent`; printing from there goes
+    // to printerName.
+    void preview(const QString& printerName, QWidget* parent);
+    // Prepares and sends the report to the queue printerName.
+    void print(const QString& printerName);
+
+private:
+    report::Template m_template;
+    std::unique_ptr<LibraryReportContext> m_context;
+    report::PreviewWindow::Buttons m_previewButtons = report::PreviewWindow::AllButtons;
+};
+
+} // namespace jrx::printing
