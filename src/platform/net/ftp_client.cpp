@@ -107,6 +107,8 @@ void FtpClient::connect(const QString& host, int port, const QString& user, cons
     if (port < 1 || port > 65535)
         throw Error(QStringLiteral("FTP server %1: %2 is no port number").arg(m_host).arg(port));
 
+    const QByteArray loginFolder = urlOf({}, {});
+
     auto session = std::make_unique<Session>();
     session->user = user;
     CURL* curl = session->curl;
@@ -130,7 +132,7 @@ void FtpClient::connect(const QString& host, int port, const QString& user, cons
 
     // Logging in without a transfer: the session then stays open for the
     // folder change and the uploads that follow.
-    curl_easy_setopt(curl, CURLOPT_URL, urlOf({}, {}).constData());
+    curl_easy_setopt(curl, CURLOPT_URL, loginFolder.constData());
     curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
     try {
         run(QStringLiteral("login as %1").arg(user));

@@ -205,6 +205,8 @@ TEST(FtpClient, AServerThatIsNotSetIsAClearError)
     FtpClient client;
     EXPECT_TRUE(messageOf([&] { client.connect("", 0, "", ""); }).contains("No FTP server is set"));
     EXPECT_TRUE(messageOf([&] { client.connect("127.0.0.1", 0, "u", "p"); }).contains("port"));
+    EXPECT_TRUE(messageOf([&] { client.connect("no such host", 21, "u", "p"); }).contains("no such host"));
+    EXPECT_FALSE(client.connected());
     EXPECT_THROW(client.put("/etc/hostname", "X"), jrx::Error);
 }
 
