@@ -65,6 +65,23 @@ TEST_F(ConnectionTest, AnUnknownKindIsToldInThePlainBoxAndChangesNothing)
     EXPECT_TRUE(DM->PGDATA->connected());
 }
 
+// At the first connect an unknown kind leaves the component's defaults, with
+// which the connection then fails: both are told, and the start-up goes on.
+TEST_F(ConnectionTest, AnUnknownKindAtTheFirstConnectKeepsTheDefaults)
+{
+    startConfig();
+    writeWorkFile(QStringLiteral("databasetype.dat"), "Oracle\r\n");
+    DM = new TDM();
+    EXPECT_EQ(boxes, (std::vector<ShownBox>{plainBox("ไม่สามรถ Connect Database ORACLE ได้ !!"),
+                                            styledBox("ไม่สามารถติดต่อกับฐานข้อมูลได้ !!")}));
+    const jrx::db::ConnectionSettings& s = DM->PGDATA->settings();
+    EXPECT_EQ(s.providerName, "SQL Server");
+    EXPECT_EQ(s.port, 5432);
+    EXPECT_EQ(s.database, "wep");
+    EXPECT_FALSE(DM->PGDATA->connected());
+    EXPECT_EQ(DM->QConfig, nullptr);
+}
+
 // The PostgreSQL kind in lower case still connects, but the code that
 // compares the kind exactly treats it as neither kind: QOracle gets neither
 // first nor last line, and the server-time query has no statement, which

@@ -9,6 +9,7 @@
 #include "utility/U_Utility.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QProcess>
 
 using namespace jrx::test;
@@ -96,6 +97,28 @@ TEST_F(CoreTest, CreateAllQueryASecondTimeCreatesNothing)
     DM->CreateAllQuery();
     EXPECT_EQ(DM->findChildren<jrx::db::Query*>(), before);
     EXPECT_EQ(DM->QOracle->sql(), oracle);
+}
+
+TEST_F(CoreTest, QOracleTakesTheSqlServerFormForThatKind)
+{
+    startModule();
+    delete DM->QOracle;
+    DM->QOracle = nullptr;
+    DmConfig->DatabaseType = QStringLiteral("MSSQL");
+    DM->CreateAllQuery();
+    ASSERT_NE(DM->QOracle, nullptr);
+    EXPECT_EQ(DM->QOracle->sql(), QStringList({"select top 1 trandate ", "from tranjrxtoaccess ", "where status= 'Y' ",
+                                               "order by trandate desc "}));
+}
+
+// A working folder that already ends in a separator (the root) gets no second.
+TEST_F(CoreTest, ARootWorkingFolderGetsNoSecondSeparator)
+{
+    startModule();
+    QDir::setCurrent("/");
+    DM->DataModuleCreate();
+    EXPECT_EQ(DM->ProgramPath, "/");
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(CoreTest, FactoryObjectsAreClosedEmptyAndOnTheCompanyConnection)
