@@ -437,8 +437,19 @@ private:
     {
         LaidOutBand out;
         out.height = pt(band.height);
-        for (const ReportObject& o : band.objects)
+        std::vector<std::pair<size_t, size_t>> growing; // item ranges of objects that grow with the band
+        for (const ReportObject& o : band.objects) {
+            const size_t first = out.items.size();
             layoutObject(o, out);
+            if (o.growWithBand)
+                growing.emplace_back(first, out.items.size());
+        }
+        const double growth = out.height - pt(band.height);
+        if (growth > 0) {
+            for (const auto& [first, end] : growing)
+                for (size_t i = first; i < end; ++i)
+                    std::visit([&](auto& item) { grow(item, growth); }, out.items[i]);
+        }
         return out;
     }
 
@@ -456,6 +467,9 @@ private:
     }
 
     static void move(LineItem& i, QPointF by) { i.line.translate(by); }
+    static void grow(LineItem& i, double by) { i.line.setP2(i.line.p2() + QPointF(0, by)); }
+    template <typename T>
+    static void grow(T& i, double by) { i.box.setHeight(i.box.height() + by); }
     template <typename T>
     static void move(T& i, QPointF by) { i.box.translate(by); }
 
@@ -477,7 +491,9 @@ private:
             t.wordWrap = o.wordWrap;
             t.markup = o.markup;
             t.box = box.adjusted(pad, pad, -pad, -pad);
-            if (o.stretch) {
+            // An empty stretching text takes no room, so an optional line
+            // (a memo under a description) costs nothing when it is blank.
+            if (o.stretch && !t.text.isEmpty()) {
                 const double needed = TextLayouts::shared().height(t) + 2 * pad;
                 if (needed > box.height()) {
                     box.setHeight(needed);

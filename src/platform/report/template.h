@@ -43,6 +43,7 @@ struct ReportObject {
     QString name;
     SourcePos pos;
     QRectF geometry;
+    bool growWithBand = false; // taller by as much as a stretching neighbour makes its band grow
 
     // Text
     QString text;            // literal text with expressions in [...]

@@ -343,6 +343,7 @@ private:
         o.name = a.text("name", QStringLiteral("%1 at line %2").arg(m_xml.name()).arg(o.pos.line));
         o.geometry = QRectF(a.number("x", 0, -1000, 2000), a.number("y", 0, -1000, 2000),
                             a.number("width", 0, -2000, 2000), a.number("height", 0, -2000, 2000));
+        o.growWithBand = a.flag("growWithBand", false);
         if (o.kind != ReportObject::Kind::Line && (o.geometry.width() < 0 || o.geometry.height() < 0))
             fail(QStringLiteral("width and height must not be negative"));
         switch (o.kind) {

@@ -1,0 +1,174 @@
+// The shipped sales-order layout against the demo databases, as the print
+// dialog runs it: the company and user rows as host datasets, the template's
+// own queries on the company connection, DOCNO and Tell_Real_Thai from the host.
+#include "report_readers.h"
+
+#include "platform/db/connection.h"
+#include "platform/db/query.h"
+#include "platform/report/export.h"
+#include "support/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QRegularExpression>
+
+using namespace jrx;
+using namespace jrx::report;
+
+namespace {
+
+const QString kWords = QStringLiteral("หนึ่งแสนสี่หมื่นแปดร้อยแปดบาทยี่สิบเจ็ดสตางค์");
+
+std::unique_ptr<db::Connection> connectTo(const QString& database)
+{
+    auto c = std::make_unique<db::Connection>();
+    db::ConnectionSettings& s = c->settings();
+    s.providerName = QStringLiteral("PostgreSQL");
+    s.server = test::serviceEnv("JRX_PG_SOCKET_DIR");
+    s.port = test::serviceEnv("JRX_PG_PORT").toInt();
+    s.database = database;
+    s.userName = test::serviceEnv("JRX_DB_USER");
+    s.password = test::serviceEnv("JRX_DB_PASSWORD");
+    c->open();
+    return c;
+}
+
+class SalesOrder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_config = connectTo(QStringLiteral("jrx_config_mkp"));
+        m_company = connectTo(QStringLiteral("shop01"));
+        m_companyRow.setConnection(m_config.get());
+        m_companyRow.setSql({QStringLiteral("select * from company where id = 1")});
+        m_companyRow.open();
+        m_userRow.setConnection(m_config.get());
+        m_userRow.setSql({QStringLiteral("select * from username where id = 7")});
+        m_userRow.open();
+        context.setConnection(m_company.get());
+        context.addDataset(QStringLiteral("FrxCompanyConfig"), &m_companyDataset);
+        context.addDataset(QStringLiteral("FrxUserName"), &m_userDataset);
+        context.addFunction(QStringLiteral("Function Tell_Real_Thai(N : Real; Dec : Byte) : String"));
+        context.addFunction(QStringLiteral("Function GetUserNameTable(UserId : Integer; Filed : String) : String"));
+        context.setFunctionCallback([this](const QString& name, const QVariantList& args) -> QVariant {
+            calls << QStringLiteral("%1 %2 %3").arg(name, args.value(0).toString(), args.value(1).toString());
+            return name == QLatin1String("TELL_REAL_THAI") ? QVariant(kWords) : QVariant();
+        });
+    }
+
+    QStringList renderPages(const QString& docNo)
+    {
+        context.setVariable(QStringLiteral("Docno"), QLatin1Char('\'') + docNo + QLatin1Char('\''));
+        const Template t = Template::load(test::sourceDir() + QStringLiteral("/templates/sales_order.xml"));
+        const Document doc = prepare(t, context);
+        pdf = QDir(test::scratchDir(QStringLiteral("so"))).filePath(docNo + QStringLiteral(".PDF"));
+        exportPdf(doc, pdf);
+        return test::pdfText(pdf).split(u'\f', Qt::SkipEmptyParts);
+    }
+
+    ReportContext context;
+    QStringList calls;
+    QString pdf;
+
+private:
+    std::unique_ptr<db::Connection> m_config, m_company;
+    db::Query m_companyRow, m_userRow;
+    QueryDataset m_companyDataset{m_companyRow}, m_userDataset{m_userRow};
+};
+
+TEST_F(SalesOrder, SixtyLinesMakeThreePagesNumberedOfThree)
+{
+    const QStringList pages = renderPages(QStringLiteral("SO6900002"));
+    ASSERT_EQ(pages.size(), 3);
+    EXPECT_EQ(test::pdfInfo(pdf, QStringLiteral("Pages")), QStringLiteral("3"));
+    EXPECT_EQ(test::pdfInfo(pdf, QStringLiteral("Title")), QStringLiteral("ใบสั่งขาย SO6900002"));
+    for (int p = 0; p < 3; ++p) {
+        EXPECT_TRUE(pages[p].contains(QStringLiteral("บริษัท สยามมินิมาร์ท จำกัด"))) << p;
+        EXPECT_TRUE(pages[p].contains(QStringLiteral("บริษัท ริมหาด รีสอร์ท แอนด์ สปา จำกัด"))) << p;
+        EXPECT_TRUE(pages[p].contains(QStringLiteral("หน้า %1/3").arg(p + 1))) << pages[p].toStdString();
+        EXPECT_TRUE(pages[p].contains(QStringLiteral("รายการสินค้า"))) << "column header on page " << p + 1;
+        EXPECT_TRUE(pages[p].contains(QStringLiteral("วรรณา รักงาน"))) << "printed by";
+    }
+    // Line numbers 1 to 60 once each, in order, across the pages.
+    const QString all = pages.join(u'\n');
+    qsizetype at = 0;
+    for (int line = 1; line <= 60; ++line) {
+        const qsizetype found = all.indexOf(QRegularExpression(QStringLiteral("(^|\\n)%1 P0").arg(line)), at);
+        ASSERT_GE(found, 0) << "line " << line;
+        at = found + 1;
+    }
+    // The totals come once, after the last line.
+    EXPECT_FALSE(pages[0].contains(QStringLiteral("จำนวนเงินทั้งสิ้น")));
+    EXPECT_FALSE(pages[1].contains(QStringLiteral("จำนวนเงินทั้งสิ้น")));
+    EXPECT_TRUE(pages[2].contains(QRegularExpression(QStringLiteral("จำนวนเงินทั้งสิ้น\\s+140,808.27\n"))))
+        << pages[2].toStdString();
+    EXPECT_TRUE(pages[2].contains(QStringLiteral("(") + kWords + QStringLiteral(")")));
+    EXPECT_TRUE(pages[2].contains(QStringLiteral("รวม 60 รายการ")));
+    EXPECT_EQ(calls, QStringList{QStringLiteral("TELL_REAL_THAI 140808.27 2")});
+}
+
+TEST_F(SalesOrder, ThreeLinesFitOnePage)
+{
+    const QStringList pages = renderPages(QStringLiteral("SO6900003"));
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("หน้า 1/1")));
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("SO6900003")));
+    EXPECT_TRUE(pages[0].contains(QRegularExpression(QStringLiteral("จำนวนเงินทั้งสิ้น\\s+2,315.48\n"))))
+        << pages[0].toStdString();
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("รวม 3 รายการ")));
+}
+
+TEST_F(SalesOrder, CancelledOrderPrintsNoLines)
+{
+    const QStringList pages = renderPages(QStringLiteral("SO6900004"));
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_FALSE(pages[0].contains(QStringLiteral("จำนวนเงินทั้งสิ้น")));
+    EXPECT_TRUE(calls.isEmpty());
+}
+
+TEST_F(SalesOrder, FailingQueryFailsWithTheServersMessage)
+{
+    const QString xml = QStringLiteral(R"(<report version="1">
+  <queries>
+    <query name="Broken"><sql>select nosuchcolumn from sohd</sql></query>
+  </queries>
+  <masterData name="Rows" dataset="Broken" height="5"/>
+</report>)");
+    try {
+        prepare(test::templateFromText(xml), context);
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("test.xml:3:"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("query Broken: "))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("nosuchcolumn"))) << e.message().toStdString();
+    }
+}
+
+TEST_F(SalesOrder, DetailQueryFollowsItsMastersRow)
+{
+    // Two orders as master rows, each with its own lines re-read by header id.
+    const QString xml = QStringLiteral(R"(<report version="1">
+  <queries>
+    <query name="Orders"><sql>select id, sono from sohd where sono in (:a, :b) order by sono</sql>
+      <param name="a" value="'SO6900001'"/><param name="b" value="'SO6900003'"/></query>
+    <query name="Items" master="Orders"><sql>select sorecno from sodt where sohd = :hd order by sorecno</sql>
+      <param name="hd" value='&lt;Orders."id">'/></query>
+  </queries>
+  <masterData name="Order" dataset="Orders" height="6">
+    <text x="0" y="0" width="100" height="6">ORDER [&lt;Orders."sono">]</text>
+    <detailData name="Item" dataset="Items" height="6">
+      <text x="10" y="0" width="100" height="6">LINE [&lt;Items."sorecno">] OF [&lt;Orders."sono">]</text>
+    </detailData>
+  </masterData>
+</report>)");
+    const Document doc = prepare(test::templateFromText(xml), context);
+    QStringList texts;
+    for (const PageItem& item : doc.pages.at(0).items)
+        texts << std::get<TextItem>(item).text;
+    EXPECT_EQ(texts, QStringList({"ORDER SO6900001", "LINE 1 OF SO6900001", "LINE 2 OF SO6900001", "LINE 3 OF SO6900001",
+                                  "LINE 4 OF SO6900001", "LINE 5 OF SO6900001", "LINE 6 OF SO6900001", "ORDER SO6900003",
+                                  "LINE 1 OF SO6900003", "LINE 2 OF SO6900003", "LINE 3 OF SO6900003"}));
+}
+
+} // namespace
