@@ -55,17 +55,24 @@ QString diagnostics(SQLSMALLINT type, SQLHANDLE handle, QString* sqlState = null
             break;
         if (record == 1 && sqlState)
             *sqlState = fromWide(state, 5);
-        messages.append(fromWide(text, qMin<qsizetype>(length, 1023)).remove(tags).trimmed());
+        const QString message = fromWide(text, qMin<qsizetype>(length, 1023)).remove(tags).trimmed();
+        if (!messages.contains(message)) // drivers repeat a reason on each level they pass it through
+            messages.append(message);
     }
     return messages.isEmpty() ? QStringLiteral("the ODBC driver gave no reason") : messages.join(QStringLiteral("; "));
 }
 
-[[noreturn]] void raise(SQLSMALLINT type, SQLHANDLE handle, const QString& statement)
+DbError odbcError(SQLSMALLINT type, SQLHANDLE handle, const QString& statement)
 {
     QString sqlState;
     const QString message = diagnostics(type, handle, &sqlState);
     qCDebug(lcDb) << "server error" << sqlState << message << "in" << statement;
-    throw DbError(message, sqlState, statement);
+    return DbError(message, sqlState, statement);
+}
+
+[[noreturn]] void raise(SQLSMALLINT type, SQLHANDLE handle, const QString& statement)
+{
+    throw odbcError(type, handle, statement);
 }
 
 void check(SQLRETURN result, SQLHSTMT stmt, const QString& statement)
@@ -193,7 +200,13 @@ void bindInput(SQLHSTMT stmt, SQLUSMALLINT position, const Value& value, Bound& 
 // Runs a prepared statement and gives its first result with columns.
 Outcome run(SQLHSTMT stmt, const QString& statement)
 {
-    check(SQLExecute(stmt), stmt, statement);
+    const SQLRETURN executed = SQLExecute(stmt);
+    if (!SQL_SUCCEEDED(executed) && executed != SQL_NO_DATA) {
+        // psqlODBC keeps what the failed run allocated until the cursor is closed.
+        DbError error = odbcError(SQL_HANDLE_STMT, stmt, statement);
+        SQLFreeStmt(stmt, SQL_CLOSE);
+        throw error;
+    }
     Outcome outcome;
     SQLLEN count = 0;
     if (SQL_SUCCEEDED(SQLRowCount(stmt, &count)))

@@ -130,7 +130,7 @@ private:
 // An unqualified name is looked up on the search path, as the server would.
 constexpr const char* kDescribeProc = R"(
 select quote_ident(n.nspname) || '.' || quote_ident(p.proname), p.prokind,
-       p.prorettype = 'void'::regtype, p.oid, a.ord,
+       p.prorettype = 'void'::regtype, p.oid, a.ord, format_type(p.prorettype, null),
        coalesce(p.proargnames[a.ord], ''), coalesce(p.proargmodes[a.ord], 'i'), format_type(a.typ, null)
   from pg_proc p
   join pg_namespace n on n.oid = p.pronamespace
@@ -237,7 +237,7 @@ std::unique_ptr<ProcCall> PgDriver::prepareProc(const QString& name)
     int placeholder = 0; // numbered over the inputs only
     bool hasOutputs = false;
     for (int r = 0; r < rows && !PQgetisnull(result.get(), r, 4); ++r) {
-        const ProcParam param{value(r, 5), directionOf(value(r, 6).at(0).toLatin1()), value(r, 7)};
+        const ProcParam param{value(r, 6), directionOf(value(r, 7).at(0).toLatin1()), value(r, 8)};
         hasOutputs = hasOutputs || param.direction != ParamDirection::Input;
         if (takesValue(param.direction))
             arguments.append(QStringLiteral("$%1::%2").arg(++placeholder).arg(param.typeName));
@@ -246,7 +246,7 @@ std::unique_ptr<ProcCall> PgDriver::prepareProc(const QString& name)
         params.append(param);
     }
     if (!isProcedure && !hasOutputs && !returnsVoid)
-        params.prepend(ProcParam{QStringLiteral("result"), ParamDirection::Result, QString()});
+        params.prepend(ProcParam{QStringLiteral("result"), ParamDirection::Result, value(0, 5)});
 
     const QString call = (isProcedure ? QStringLiteral("call %1(%2)") : QStringLiteral("select * from %1(%2)"))
                              .arg(qualified, arguments.join(QStringLiteral(", ")));

@@ -281,6 +281,28 @@ TEST_P(QueryTest, ARefusedConnectionSaysSoWithoutThePassword)
     }
 }
 
+// SQL Server goes through FreeTDS; with nothing listening the driver's own
+// reason comes back, and the password never does.
+TEST(SqlServerConnection, ARefusedConnectionSaysSoWithoutThePassword)
+{
+    Connection connection;
+    ConnectionSettings& s = connection.settings();
+    s.providerName = QStringLiteral("SQL Server");
+    s.server = QStringLiteral("127.0.0.1");
+    s.port = 1; // nothing listens there
+    s.database = QStringLiteral("shop01");
+    s.userName = QStringLiteral("jrx");
+    s.password = QStringLiteral("Tds-Secret-789");
+    try {
+        connection.open();
+        FAIL() << "connected";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.message().startsWith("cannot connect to database: ")) << e.message().toStdString();
+        EXPECT_GT(e.message().size(), QStringLiteral("cannot connect to database: ").size() + 5);
+        EXPECT_FALSE(e.message().contains(s.password));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, QueryTest, ::testing::Values(Via::Libpq, Via::Odbc), test::viaName);
 
 } // namespace

@@ -89,6 +89,12 @@ TEST_P(StoredProcTest, UserAddLogWritesOneEntry)
 
     auto log = proc(*shop, "useraddlog");
     log->prepare();
+    QStringList names;
+    for (const ProcParam& param : log->params())
+        names.append(param.name);
+    EXPECT_EQ(names, (QStringList{"result", "getbranchcode", "getuserid", "getmenuid", "getfunctionlistid",
+                                  "getdocumentid", "getremark", "getcomputerip"}));
+    EXPECT_EQ(log->params().front().direction, ParamDirection::Result);
     log->setParamText("GetBranchCode", "HQ");
     log->setParamInteger("GetUserId", 7);
     log->setParamInteger("GetMenuId", 12);
@@ -97,6 +103,7 @@ TEST_P(StoredProcTest, UserAddLogWritesOneEntry)
     log->setParamText("GetRemark", remark);
     log->setParamText("getcomputerip", "");
     log->execProc();
+    EXPECT_GT(log->paramAsInteger("Result"), 0); // the entry's id
 
     count->open();
     EXPECT_EQ(count->fieldAsInteger("n"), before + 1);
