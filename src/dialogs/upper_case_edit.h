@@ -1,0 +1,7 @@
+#pragma once
+
+class QLineEdit;
+
+// Forces what the user types or pastes into a line edit to upper case. Text
+// the program sets with setText() is left as it is.
+void forceUpperCase(QLineEdit* edit);

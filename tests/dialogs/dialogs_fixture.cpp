@@ -1,0 +1,213 @@
+#include "dialogs_fixture.h"
+
+#include "company/Fr_DM.h"
+#include "config/Fr_DmConfig.h"
+#include "core/deployment_settings.h"
+#include "platform/db/connection.h"
+#include "platform/db/query.h"
+
+#include "support/test_env.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+
+namespace jrx::test {
+
+namespace {
+
+const QString ConfigDb = QStringLiteral("jrx_config_mkp");
+const QString CompanyDb = QStringLiteral("shop01");
+
+void writeFile(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(content);
+}
+
+} // namespace
+
+DialogsTest::DialogsTest() = default;
+DialogsTest::~DialogsTest() = default;
+
+void DialogsTest::SetUp()
+{
+    const QString workDir = scratchDir(QStringLiteral("dialogs"));
+    writeFile(workDir + "/databasetype.dat", "PGSQL\r\n");
+    writeFile(workDir + "/Server.Dat", serviceEnv("JRX_PG_SOCKET_DIR").toUtf8() + "\r\n");
+    m_previousDir = QDir::currentPath();
+    QDir::setCurrent(workDir);
+    core::reloadDeploymentSettings(workDir);
+    m_config = connect(ConfigDb);
+    m_company = connect(CompanyDb);
+}
+
+void DialogsTest::TearDown()
+{
+    delete DM;
+    DM = nullptr;
+    delete DmConfig;
+    DmConfig = nullptr;
+    for (auto it = m_atEnd.crbegin(); it != m_atEnd.crend(); ++it)
+        run(it->first == ConfigDb ? *m_config : *m_company, it->second);
+    m_config.reset();
+    m_company.reset();
+    QDir::setCurrent(m_previousDir);
+}
+
+std::unique_ptr<db::Connection> DialogsTest::connect(const QString& database)
+{
+    auto connection = std::make_unique<db::Connection>();
+    db::ConnectionSettings& s = connection->settings();
+    s.providerName = QStringLiteral("PostgreSQL");
+    s.server = serviceEnv("JRX_PG_SOCKET_DIR");
+    s.port = serviceEnv("JRX_PG_PORT").toInt();
+    s.database = database;
+    s.userName = serviceEnv("JRX_DB_USER");
+    s.password = serviceEnv("JRX_DB_PASSWORD");
+    connection->open();
+    return connection;
+}
+
+void DialogsTest::startModules()
+{
+    DmConfig = new TDmConfig();
+    DmConfig->DatabaseName = CompanyDb;
+    DmConfig->UserId = 1;
+    DmConfig->MenuId = 12;
+    DM = new TDM();
+    ASSERT_TRUE(DM->QConfig) << "the company module did not start";
+}
+
+void DialogsTest::run(db::Connection& connection, const QString& sql)
+{
+    db::Query query;
+    query.setConnection(&connection);
+    query.setSql({sql});
+    query.execSQL();
+}
+
+void DialogsTest::configSql(const QString& sql)
+{
+    run(*m_config, sql);
+}
+
+void DialogsTest::companySql(const QString& sql)
+{
+    run(*m_company, sql);
+}
+
+QVariant DialogsTest::companyScalar(const QString& sql)
+{
+    db::Query query;
+    query.setConnection(m_company.get());
+    query.setSql({sql});
+    query.open();
+    return query.isEmpty() ? QVariant() : query.fieldValue(0);
+}
+
+void DialogsTest::atEnd(const QString& database, const QString& sql)
+{
+    m_atEnd.append({database, sql});
+}
+
+void DialogsTest::markLog()
+{
+    m_logMark = companyScalar(QStringLiteral("select coalesce(max(id), 0) from useractivitylog")).toLongLong();
+}
+
+QStringList DialogsTest::logSince()
+{
+    db::Query query;
+    query.setConnection(m_company.get());
+    query.setSql({QStringLiteral("select functionlistid, documentid, remark from useractivitylog"),
+                  QStringLiteral("where id > :mark order by id")});
+    query.setParamInteger(QStringLiteral("mark"), m_logMark);
+    query.open();
+    QStringList entries;
+    for (; !query.eof(); query.next())
+        entries << QStringLiteral("%1|%2|%3").arg(query.fieldAsText(QStringLiteral("functionlistid")),
+                                                  query.fieldAsText(QStringLiteral("documentid")),
+                                                  query.fieldAsText(QStringLiteral("remark")));
+    return entries;
+}
+
+BoxCatcher::BoxCatcher()
+{
+    qApp->installEventFilter(this);
+}
+
+BoxCatcher::~BoxCatcher()
+{
+    qApp->removeEventFilter(this);
+}
+
+QStringList BoxCatcher::texts() const
+{
+    QStringList result;
+    for (const Box& box : m_boxes)
+        result << box.text;
+    return result;
+}
+
+bool BoxCatcher::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* box = qobject_cast<QMessageBox*>(watched);
+    if (box && event->type() == QEvent::Show) {
+        m_boxes.append({box->text(), box->icon() == QMessageBox::NoIcon, box->icon() == QMessageBox::Critical});
+        // Answered once its own event loop runs.
+        QTimer::singleShot(0, box, [box] {
+            QAbstractButton* answer = box->defaultButton();
+            if (!answer && !box->buttons().isEmpty())
+                answer = box->buttons().first();
+            if (answer)
+                answer->click();
+        });
+    }
+    return false;
+}
+
+void driveModal(const std::function<void()>& show, const std::function<void(QWidget*)>& act)
+{
+    QPointer<QWidget> before = QApplication::activeModalWidget();
+    bool acted = false;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal == before.data() || !modal->isVisible() || qobject_cast<QMessageBox*>(modal))
+            return;
+        poll.stop();
+        acted = true;
+        QPointer<QWidget> dialog = modal;
+        act(modal);
+        if (dialog && dialog->isVisible()) {
+            ADD_FAILURE() << "the dialog " << dialog->windowTitle().toStdString() << " was left open";
+            dialog->close();
+        }
+    });
+    poll.start();
+    show();
+    poll.stop();
+    EXPECT_TRUE(acted) << "no dialog was shown";
+}
+
+void typeText(QWidget* dialog, const QString& text)
+{
+    QWidget* target = dialog->focusWidget() ? dialog->focusWidget() : dialog;
+    for (const QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(target, &release);
+    }
+}
+
+} // namespace jrx::test
