@@ -19,3 +19,11 @@ jrx_bench_program(bench-raw-services
 jrx_bench_program(bench-raw-startup
   SOURCES ${JRX_BENCH_DIR}/raw_startup.cpp ${JRX_BENCH_DIR}/raw_pg.cpp
   LIBS PkgConfig::LIBPQ)
+
+# Our side.
+jrx_bench_program(bench-services
+  SOURCES ${JRX_BENCH_DIR}/services_loop.cpp
+  LIBS jrx_core)
+jrx_bench_program(bench-startup
+  SOURCES ${JRX_BENCH_DIR}/startup_host.cpp
+  LIBS jrx_core)

@@ -102,7 +102,7 @@ def run(plan, report):
                          "exact" if found == len(names) else f"NO ({found} of {len(names)})"])
             if side.name == OURS:
                 scaling[lines] = (wall, page_count, rss)
-        report.table(f"Rendering: sales order of {lines} lines",
+        report.table(f"Rendering: sales order of {lines:,} lines",
                      ["side", "median wall", "peer / ours (median ratio)", "pages", "pages/s", "PDF size",
                       "peak memory (median)", "Thai names by pdftotext"], rows, our_notes + peer_notes)
     _scaling(report, scaling, our_notes)

@@ -26,7 +26,7 @@ def _side(name, program, plan, service):
         return [program, "--server", plan.env.socket_dir, "--port", 5432, "--database", plan.env.company_db,
                 "--service", service, "--calls", plan.calls, *fixture]
     return measure.Side(name, command, cwd=plan.env.program_folder(plan.work / "program"),
-                        env=plan.env.client_env(), value=_loop_seconds)
+                        env=plan.env.client_env(), value=_loop_seconds, timeout_s=120)
 
 
 def run(plan, report):

@@ -1,4 +1,4 @@
-"""Start-up: a host loading the library with its four arguments until the
+"""Start-up: the library's start-up run with a host's four arguments until the
 company module is ready, against a raw libpq program making the same two
 connections and start-up queries. Both run in a program folder holding the
 kind and server files, as whole processes."""
@@ -19,14 +19,14 @@ def run(plan, report):
     sides = [measure.Side(RAW, lambda _d: [raw, *HOST_ARGS], cwd=folder, env=env)]
     notes = ["ratio = our wall time / raw wall time per round (target ≤ 1.50×)"]
     if ours:
-        sides.append(measure.Side(OURS, lambda _d: [ours, plan.built("src/libjrxlib.so"), *HOST_ARGS],
-                                  cwd=folder, env=env))
+        sides.append(measure.Side(OURS, lambda _d: [ours, *HOST_ARGS], cwd=folder, env=env,
+                                  timeout_s=60))
     else:
         notes.append("our side is not measured: bench-startup is not built")
     samples = measure.alternate(sides, plan.rounds, plan.warmup, plan.work / "startup")
     rows = [[side.name, seconds(measure.median(samples[side.name])),
              megabytes(measure.median(samples[side.name], "peak_kb")),
-             ratio(measure.median_ratio(samples[OURS], samples[RAW])) if ours and side.name == OURS else ""]
+             ratio(measure.median_ratio(samples[OURS], samples[RAW])) if side.name == OURS else ""]
             for side in sides]
     report.table("Start-up until the company module is ready",
                  ["side", "median wall", "peak memory", "ours / raw"], rows, notes)
