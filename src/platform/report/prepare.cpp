@@ -273,7 +273,7 @@ private:
             accumulate(d);
             if (d.band.startNewPage && m_lines.back() > 1)
                 newPageIfUsed();
-            printBand(d.band);
+            printBand(d.band, &d);
             for (const DataBandDef& detail : d.details)
                 runData(detail);
             // A group ends when the next row's value differs; its footer is
@@ -344,12 +344,20 @@ private:
                 a.reset();
     }
 
-    void accumulate(const DataBandDef& d)
+    // onlyPage: the row moved to a new page after it was counted, and the
+    // page totals, just reset, take it again.
+    void accumulate(const DataBandDef& d, bool onlyPage = false)
     {
         const auto it = m_countedBy.constFind(&d);
         if (it == m_countedBy.constEnd())
             return;
+        if (!onlyPage)
+            m_pageTotalsBeforeRow.clear();
         for (Accumulator* a : *it) {
+            if (onlyPage && a->use->scope != AggregateScope::Page)
+                continue;
+            if (!onlyPage && a->use->scope == AggregateScope::Page)
+                m_pageTotalsBeforeRow.emplace_back(a, *a);
             if (a->use->node->name == QLatin1String("COUNT")) {
                 a->add(0);
                 continue;
@@ -416,12 +424,19 @@ private:
 
     // A band is kept whole: when it does not fit below what the page holds,
     // it goes to the next page. A band taller than a whole page is cut.
-    void printBand(const Band& band)
+    // rowOf: the data band whose current row this band prints.
+    void printBand(const Band& band, const DataBandDef* rowOf = nullptr)
     {
         LaidOutBand laid = layoutBand(band);
         if (m_y + laid.height > pageBottom() + 0.01 && m_y > m_bodyTop) {
+            // The row belongs to the next page: the page it leaves totals without it.
+            if (rowOf)
+                for (const auto& [accumulator, before] : m_pageTotalsBeforeRow)
+                    *accumulator = before;
             endPage();
             startPage();
+            if (rowOf)
+                accumulate(*rowOf, true);
             // Page numbers and page totals may have changed with the page.
             laid = layoutBand(band);
         }
@@ -575,6 +590,7 @@ private:
     std::vector<NamedQuery> m_queries;
     QHash<QString, Dataset*> m_datasets;
     std::vector<Accumulator> m_accumulators;
+    std::vector<std::pair<Accumulator*, Accumulator>> m_pageTotalsBeforeRow;
     QHash<const DataBandDef*, std::vector<Accumulator*>> m_countedBy;
     QHash<QString, QImage> m_images;
     QStringList m_evaluatingVariables;

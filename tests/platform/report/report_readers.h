@@ -5,6 +5,12 @@
 
 #include <QString>
 #include <QStringList>
+#include <ostream>
+
+// Test failures show texts as text, Thai included.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+QT_END_NAMESPACE
 
 namespace jrx::test {
 
