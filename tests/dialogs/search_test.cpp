@@ -165,6 +165,49 @@ TEST_F(SearchTest, TheSameRowWithoutTheCancelledFlagIsHandedBack)
     }
 }
 
+TEST_F(SearchTest, ATitleClickSortsTheRowsAndTheRowShownFirstIsChosen)
+{
+    auto form = makeSearch(QStringLiteral(
+        "select * from (values ('C03', 3), ('A01', 10), ('B02', 2)) as v(code, amount)"));
+    int result = -1;
+    driveModal([&] { result = form->exec(); },
+               [&](QWidget* dialog) {
+                   pressKey(dialog, Qt::Key_Return);
+                   const QAbstractItemModel* grid = form->GridSearch->model();
+                   EXPECT_EQ(grid->index(0, 0).data().toString(), QStringLiteral("C03")) << "the statement's order";
+                   QHeaderView* titles = form->GridSearch->horizontalHeader();
+                   const QPoint amountTitle(titles->sectionViewportPosition(1) + 5, titles->height() / 2);
+                   QTest::mouseClick(titles->viewport(), Qt::LeftButton, Qt::NoModifier, amountTitle);
+                   // Numbers sort as numbers: 2, 3, 10.
+                   EXPECT_EQ(grid->index(0, 0).data().toString(), QStringLiteral("B02"));
+                   EXPECT_EQ(grid->index(2, 0).data().toString(), QStringLiteral("A01"));
+                   form->GridSearch->setFocus();
+                   form->GridSearch->setCurrentIndex(grid->index(0, 0));
+                   pressKey(dialog, Qt::Key_Return);
+               });
+    EXPECT_EQ(result, QDialog::Accepted);
+    EXPECT_EQ(form->SelectedCode, QStringLiteral("B02"));
+}
+
+TEST_F(SearchTest, ATargetFieldTheResultLacksIsReportedAndNothingIsChosen)
+{
+    auto form = makeSearch(TwoCustomers);
+    form->TargetField = QStringLiteral("nosuchcolumn");
+    BoxCatcher boxes;
+    int result = -1;
+    driveModal([&] { result = form->exec(); },
+               [&](QWidget* dialog) {
+                   pressKey(dialog, Qt::Key_Return);
+                   clickButton(dialog, QStringLiteral("เลือก"));
+                   EXPECT_TRUE(dialog->isVisible());
+                   pressKey(dialog, Qt::Key_Escape);
+               });
+    ASSERT_EQ(boxes.texts().size(), 1);
+    EXPECT_TRUE(boxes.texts().at(0).contains(QStringLiteral("nosuchcolumn")));
+    EXPECT_EQ(result, QDialog::Rejected);
+    EXPECT_TRUE(form->SelectedCode.isEmpty());
+}
+
 void doubleClickGrid(TFrSearch& form)
 {
     QTest::mouseDClick(form.GridSearch->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));

@@ -154,6 +154,10 @@ TEST_F(SimpleSearchTest, ASecondCallReusesTheDialogForAnotherTable)
               QStringLiteral("Select Id, Name, Code From Warehouse Where (Name Like :GetCode) "));
     EXPECT_EQ(shown, QStringList{QStringLiteral("WH02")});
     EXPECT_EQ(FrSimpleSearch->SelectedCode, QStringLiteral("WH02"));
+
+    delete DM; // the dialog goes with the connection it searches
+    DM = nullptr;
+    EXPECT_EQ(FrSimpleSearch, nullptr);
 }
 
 TEST_F(SimpleSearchTest, AWrongTableIsReportedAndTheDialogStaysOpen)
