@@ -4,7 +4,8 @@
 //
 // Loading the library runs its start-up, which reads arguments 1 to 4 from
 // this process's command line; jrxhost itself reads only 5 to 8 and passes
-// them to DocPrintForm, then calls JRXLibClose. The library is looked for in
+// them to DocPrintForm, then calls JRXLibClose. Without argument 5 it only
+// loads the library (which starts it) and closes it. The library is looked for in
 // $JRXHOST_LIBRARY, next to this program, in ../lib beside it, and last on the
 // loader's search path. Exit status: 0 after the calls, 2 when the library
 // cannot be loaded or lacks an export.
@@ -123,14 +124,16 @@ int main(int argc, char** argv)
     if (!docPrintForm || !libClose || !allocString || !freeString)
         return 2;
 
-    char16_t* printArgs[4] = {};
-    for (int i = 0; i < 4; ++i) {
-        const std::u16string text = toUtf16(5 + i < argc ? argv[5 + i] : "");
-        printArgs[i] = allocString(text.data(), static_cast<uint32_t>(text.size()));
+    if (argc > 5) {
+        char16_t* printArgs[4] = {};
+        for (int i = 0; i < 4; ++i) {
+            const std::u16string text = toUtf16(5 + i < argc ? argv[5 + i] : "");
+            printArgs[i] = allocString(text.data(), static_cast<uint32_t>(text.size()));
+        }
+        docPrintForm(printArgs[0], printArgs[1], printArgs[2], printArgs[3]);
+        for (char16_t* text : printArgs)
+            freeString(text);
     }
-    docPrintForm(printArgs[0], printArgs[1], printArgs[2], printArgs[3]);
-    for (char16_t* text : printArgs)
-        freeString(text);
     libClose();
     return 0;
 }

@@ -5,11 +5,11 @@
 
 #include "company/Fr_DM.h"
 #include "config/Fr_DmConfig.h"
-#include "core/text_normalize.h"
 #include "platform/base/logging.h"
 #include "platform/db/connection.h"
 #include "platform/ui/error_guard.h"
 #include "platform/ui/message_box.h"
+#include "printing/Fr_DocPrintForm_2010.h"
 
 #include <QString>
 #include <cstdlib>
@@ -27,24 +27,24 @@ QString fromLengthPrefixed(const char16_t* text)
     return QString(reinterpret_cast<const QChar*>(text), JRXSysStringLen(text));
 }
 
-bool printDialogOpen = false;
+// Logged so that an operator can see afterwards which connection went first.
+void closeConnection(jrx::db::Connection& connection)
+{
+    connection.close();
+    qCInfo(jrx::lcDb).noquote() << "closed the connection to" << connection.settings().database;
+}
 
+// Printing needs the company module, which a start-up that ended early or
+// JRXLibClose leaves absent.
 void printDocument(const QString& FormCode, const QString& DocNo, const QString& SendMailAuto,
                    const QString& Remark)
 {
-    if (printDialogOpen) {
-        jrx::ui::showPlainMessage(QStringLiteral("Cannot print: a print dialog is already open."));
-        return;
-    }
-    if (!DM || !DmConfig) {
+    if (!DM) {
         jrx::ui::showPlainMessage(QStringLiteral(
             "Cannot print: the library is not started (no company database connection)."));
         return;
     }
-    qCInfo(jrx::lcUi).noquote() << "print form" << FormCode << "document" << jrx::core::trimBlanks(DocNo);
-    Q_UNUSED(SendMailAuto);
-    Q_UNUSED(Remark);
-    jrx::ui::showPlainMessage(QStringLiteral("Cannot print: this build has no print dialog."));
+    ShowDocPrintForm(FormCode, DocNo, SendMailAuto, Remark);
 }
 
 } // namespace
@@ -66,9 +66,9 @@ void JRX_CALL JRXLibClose(void)
 {
     try {
         if (DmConfig)
-            DmConfig->PGDmConfig->close();
+            closeConnection(*DmConfig->PGDmConfig);
         if (DM)
-            DM->PGDATA->close();
+            closeConnection(*DM->PGDATA);
         delete std::exchange(DM, nullptr);
         delete std::exchange(DmConfig, nullptr);
     } catch (...) {

@@ -1,0 +1,89 @@
+// Where the deployment's settings come from: variable, jrxlib.ini, default.
+#include "core/deployment_settings.h"
+#include "support/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+using jrx::core::DeploymentSettings;
+using jrx::core::FtpTlsMode;
+using jrx::core::reloadDeploymentSettings;
+
+namespace {
+
+const char* const Variables[] = {"JRX_DB_USER",         "JRX_DB_PASSWORD",          "JRX_DB_SERVER",
+                                 "JRX_APPROVAL_DIR",    "JRX_FTP_TLS",              "JRX_FTP_CONNECT_TIMEOUT",
+                                 "JRX_FTP_TRANSFER_TIMEOUT", "JRX_LOG_FILE"};
+
+class Settings : public ::testing::Test {
+protected:
+    void SetUp() override { clearVariables(); }
+
+    static void clearVariables()
+    {
+        for (const char* name : Variables)
+            qunsetenv(name);
+    }
+
+    void writeIni(const QByteArray& content)
+    {
+        QFile ini(QDir(folder).filePath("jrxlib.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(content);
+    }
+
+    QString folder = jrx::test::scratchDir("settings");
+};
+
+TEST_F(Settings, DefaultsWithoutVariablesOrIni)
+{
+    const DeploymentSettings& s = reloadDeploymentSettings(folder);
+    EXPECT_EQ(s.dbUser, "jrx");
+    EXPECT_EQ(s.dbPassword, QString());
+    EXPECT_EQ(s.dbServer, "localhost");
+    EXPECT_EQ(s.approvalDir, folder + "/FTP2010/");
+    EXPECT_EQ(s.ftpTls, FtpTlsMode::Auto);
+    EXPECT_EQ(s.ftpConnectTimeoutSec, 15);
+    EXPECT_EQ(s.ftpTransferTimeoutSec, 60);
+    EXPECT_EQ(s.logFile, QString());
+}
+
+TEST_F(Settings, IniFillsInAndVariablesWin)
+{
+    writeIni("[database]\nuser=shopuser\npassword=from-ini\nserver=db.internal\n"
+             "[approval]\nfolder=/srv/approval\n"
+             "[ftp]\ntls=required\nconnect_timeout=5\ntransfer_timeout=abc\n"
+             "[log]\nfile=/var/log/jrxlib.log\n");
+    qputenv("JRX_DB_PASSWORD", "from-variable");
+    qputenv("JRX_FTP_TLS", "off");
+    const DeploymentSettings& s = reloadDeploymentSettings(folder);
+    EXPECT_EQ(s.dbUser, "shopuser");
+    EXPECT_EQ(s.dbPassword, "from-variable");
+    EXPECT_EQ(s.dbServer, "db.internal");
+    EXPECT_EQ(s.approvalDir, "/srv/approval/");
+    EXPECT_EQ(s.ftpTls, FtpTlsMode::Off);
+    EXPECT_EQ(s.ftpConnectTimeoutSec, 5);
+    EXPECT_EQ(s.ftpTransferTimeoutSec, 60) << "an unreadable value keeps the default";
+    EXPECT_EQ(s.logFile, "/var/log/jrxlib.log");
+}
+
+TEST_F(Settings, UnknownTlsModeAndBadTimeoutsKeepTheDefaults)
+{
+    const struct {
+        const char* variable;
+        const char* value;
+    } cases[] = {{"JRX_FTP_TLS", "sometimes"}, {"JRX_FTP_CONNECT_TIMEOUT", "0"},
+                 {"JRX_FTP_CONNECT_TIMEOUT", "-4"}, {"JRX_FTP_TRANSFER_TIMEOUT", "2.5"}};
+    for (const auto& c : cases) {
+        clearVariables();
+        qputenv(c.variable, c.value);
+        const DeploymentSettings& s = reloadDeploymentSettings(folder);
+        EXPECT_EQ(s.ftpTls, FtpTlsMode::Auto) << c.variable << "=" << c.value;
+        EXPECT_EQ(s.ftpConnectTimeoutSec, 15) << c.variable << "=" << c.value;
+        EXPECT_EQ(s.ftpTransferTimeoutSec, 60) << c.variable << "=" << c.value;
+    }
+}
+
+} // namespace

@@ -1,0 +1,21 @@
+// Linking the library starts it with this program's own command line, as the
+// host suite's programs are started; then the modules are used directly.
+#include "JRXLib.h"
+#include "company/Fr_DM.h"
+#include "config/Fr_DmConfig.h"
+#include "dialogs/Fr_Approve.h"
+#include "dialogs/Fr_Search.h"
+#include "dialogs/Fr_SimpleSearch.h"
+#include "platform/db/query.h"
+
+#include <cstdio>
+
+int main()
+{
+    if (!DmConfig || !DM)
+        return 1;
+    std::printf("%s|%s|%s\n", qPrintable(DmConfig->DatabaseName), qPrintable(DmConfig->HeaderLine1),
+                qPrintable(DmConfig->QCompanyConfig->fieldAsText("nameeng")));
+    JRXLibClose();
+    return DmConfig == nullptr ? 0 : 1;
+}
