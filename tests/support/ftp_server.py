@@ -12,6 +12,23 @@ from pyftpdlib.handlers import FTPHandler
 from pyftpdlib.servers import FTPServer
 
 
+def tls_data_handler():
+    from pyftpdlib.handlers import TLS_DTPHandler
+
+    class DataHandler(TLS_DTPHandler):
+        # pyftpdlib waits for the transfer command before it reads from a new
+        # data connection, so a client that starts its TLS handshake first (as
+        # curl does) would see the connection dropped.
+        def readable(self):
+            if self._ssl_accepting or self._ssl_want_read:
+                return True
+            if not self.receive and not self._initialized:
+                return False
+            return super().readable()
+
+    return DataHandler
+
+
 def tls_handler(cert_dir):
     try:
         from pyftpdlib.handlers import TLS_FTPHandler
@@ -30,6 +47,7 @@ def tls_handler(cert_dir):
     handler.certfile = cert
     handler.tls_control_required = False
     handler.tls_data_required = False
+    handler.dtp_handler = tls_data_handler()
     return handler
 
 
