@@ -12,4 +12,7 @@ namespace jrx::report {
 // when the queue refuses the job or cannot be reached.
 int printDocument(const Document& document, const QString& printerName, int copies = 1);
 
+// Sends a PDF file as it is; the same rules as printDocument().
+int printPdfFile(const QString& pdfPath, const QString& printerName, int copies, const QString& title);
+
 } // namespace jrx::report
