@@ -3,7 +3,6 @@
 #include "company/Fr_DM.h"
 #include "config/Fr_DmConfig.h"
 #include "core/deployment_settings.h"
-#include "core/short_date_format.h"
 #include "core/text_normalize.h"
 #include "platform/base/error.h"
 #include "platform/base/logging.h"
@@ -57,7 +56,8 @@ void runStartup(const QStringList& args)
     DmConfig->UserId = hostInteger(argument(args, 2));
     DmConfig->DatabaseName = asciiLower(trimBlanks(argument(args, 3)));
     DmConfig->ParamNo = asciiUpper(trimBlanks(argument(args, 4)));
-    jrx::core::setShortDateFormat(QStringLiteral("dd/MM/yyyy"));
+    // The short date format needs no setting: every layer writes and reads
+    // dates as DD/MM/YYYY.
 
     if (!DmConfig->GetCompanyConfig(asciiUpper(DmConfig->DatabaseName)))
         return;

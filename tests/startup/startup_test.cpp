@@ -4,7 +4,6 @@
 #include "company/Fr_DM.h"
 #include "config/Fr_DmConfig.h"
 #include "config/config_test_support.h"
-#include "core/short_date_format.h"
 #include "core/startup.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
@@ -67,7 +66,6 @@ TEST_P(HostArguments, FillTheRunContext)
         EXPECT_TRUE(DmConfig->PGDmConfig->connected());
         ASSERT_TRUE(DmConfig->QUserName->active());
         EXPECT_EQ(DmConfig->QUserName->fieldAsInteger("id"), c.userId);
-        EXPECT_EQ(jrx::core::shortDateFormat(), "dd/MM/yyyy");
     }
 }
 
