@@ -12,17 +12,27 @@ namespace {
 // distinct text of a few pages, small enough to stay a few megabytes.
 constexpr int kMaxCachedLayouts = 4000;
 
-QString cacheKey(const TextItem& item)
+// Everything that changes how a text is shaped and broken.
+struct LayoutKey {
+    QString family;
+    QString text;
+    double size;
+    double width; // -1 when the text does not wrap
+    int flags;
+
+    explicit LayoutKey(const TextItem& item)
+        : family(item.font.family), text(item.text), size(item.font.size),
+          width(item.wordWrap ? item.box.width() : -1.0),
+          flags(int(item.font.bold) | int(item.font.italic) << 1 | int(item.font.underline) << 2
+                | int(item.markup) << 3 | int(item.wordWrap) << 4 | int(item.hAlign) << 5)
+    {
+    }
+    bool operator==(const LayoutKey&) const = default;
+};
+
+size_t qHash(const LayoutKey& k, size_t seed = 0)
 {
-    const FontSpec& f = item.font;
-    return QStringLiteral("%1|%2|%3%4%5%6|%7|%8|%9|")
-               .arg(f.family)
-               .arg(f.size)
-               .arg(f.bold).arg(f.italic).arg(f.underline).arg(item.markup)
-               .arg(item.wordWrap ? item.box.width() : -1.0)
-               .arg(int(item.hAlign))
-               .arg(int(item.wordWrap))
-        + item.text;
+    return qHashMulti(seed, k.family, k.text, k.size, k.width, k.flags);
 }
 
 } // namespace
@@ -30,7 +40,7 @@ QString cacheKey(const TextItem& item)
 struct TextLayouts::Private {
     PangoFontMap* fontMap = nullptr;
     PangoContext* context = nullptr;
-    QHash<QString, PangoLayout*> cache;
+    QHash<LayoutKey, PangoLayout*> cache;
 
     ~Private()
     {
@@ -48,7 +58,7 @@ struct TextLayouts::Private {
 
     PangoLayout* layout(const TextItem& item)
     {
-        const QString key = cacheKey(item);
+        const LayoutKey key(item);
         if (PangoLayout* cached = cache.value(key))
             return cached;
         if (cache.size() >= kMaxCachedLayouts)
@@ -136,9 +146,13 @@ void TextLayouts::draw(cairo_t* cr, const TextItem& item)
     else if (item.vAlign == VAlign::Bottom)
         y += item.box.height() - h;
     cairo_save(cr);
-    // A little slack keeps marks above and below Thai letters whole.
-    cairo_rectangle(cr, item.box.left() - 1, item.box.top() - 1, item.box.width() + 2, item.box.height() + 2);
-    cairo_clip(cr);
+    // Text that overflows its box is cut at the box, with a little slack so
+    // marks above and below Thai letters stay whole. Most texts fit, and
+    // leaving out their clip keeps the PDF small.
+    if (x < item.box.left() - 1 || y < item.box.top() - 1 || x + w > item.box.right() + 1 || y + h > item.box.bottom() + 1) {
+        cairo_rectangle(cr, item.box.left() - 1, item.box.top() - 1, item.box.width() + 2, item.box.height() + 2);
+        cairo_clip(cr);
+    }
     cairo_set_source_rgba(cr, item.color.redF(), item.color.greenF(), item.color.blueF(), item.color.alphaF());
     cairo_move_to(cr, x, y);
     pango_cairo_show_layout(cr, l);
