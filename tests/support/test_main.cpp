@@ -3,22 +3,32 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <cstdlib>
 
 namespace {
 
-void loadServicesEnv()
+void loadEnvFile(const QString& path)
 {
-    QFile file(QStringLiteral(JRX_SERVICES_ENV));
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return; // no fixture ran; tests that need a service report it themselves
+        return; // stopped meanwhile; tests that need it report it themselves
     while (!file.atEnd()) {
         const QByteArray line = file.readLine().trimmed();
         const int eq = line.indexOf('=');
         if (eq > 0 && !line.startsWith('#'))
             ::setenv(line.left(eq).constData(), line.mid(eq + 1).constData(), 1);
     }
+}
+
+// One file per running service; each is replaced whole, so reading them while
+// another service starts or stops is safe.
+void loadServicesEnv()
+{
+    const QDir dir(QStringLiteral(JRX_SERVICES_ENV_DIR));
+    for (const QString& name : dir.entryList({QStringLiteral("*.env")}, QDir::Files))
+        loadEnvFile(dir.filePath(name));
 }
 
 } // namespace
