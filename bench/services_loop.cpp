@@ -7,11 +7,11 @@
 //                  --tax ID --doccode CODE --branch CODE --warehouse ID --quantity Q
 
 #include "args.h"
+#include "library_start.h"
 #include "loop_timer.h"
 
 #include "JRXLib.h"
 #include "company/Fr_DM.h"
-#include "core/startup.h"
 
 #include <QDate>
 #include <QString>
@@ -23,10 +23,7 @@ using jrx::bench::Args;
 int main(int argc, char** argv)
 {
     const Args args(argc, argv);
-    JRXLibStartup({QStringLiteral("bench-services"), QStringLiteral("12"), QStringLiteral("7"),
-                   QString::fromStdString(args.text("database")), QString()});
-    if (!DM)
-        Args::fail("the library did not start: no company module");
+    jrx::bench::startLibrary(args, "bench-services");
 
     const int customer = args.integer("customer");
     const int product = args.integer("product");

@@ -16,12 +16,13 @@ import measure
 import orders
 import render_case
 import services_case
+import show_case
 import startup_case
 from environment import ROOT, Environment
 from plan import Plan
 from results import Report
 
-CASES = {"render": render_case, "services": services_case, "startup": startup_case}
+CASES = {"render": render_case, "services": services_case, "startup": startup_case, "show": show_case}
 
 
 def main(argv):
@@ -53,7 +54,7 @@ def main(argv):
         "orders (Thai product names, ids from 900001)"])
     failures = []
     try:
-        env.start(["pg"])
+        env.start(["pg", "ftp", "http"])
         env.load_demo()
         for case in args.only.split(","):
             try:

@@ -12,8 +12,8 @@ import pdf_check
 from results import megabytes, ratio, seconds, size
 
 TEMPLATE = Path(__file__).resolve().parents[2] / "templates" / "sales_order.xml"
-OURS = "jrx-render PDF"
-OURS_JPEG = "jrx-render PDF+JPEG"
+OURS = "ours: PDF"
+OURS_JPEG = "ours: PDF+JPEG"
 PEERS = ("wkhtmltopdf", "chromium")
 # The HTML page's own @page margins, given to wkhtmltopdf as options since it
 # does not read them.
@@ -28,21 +28,23 @@ def _pdf_written(run_dir, sample):
 
 
 def _our_sides(plan, sono):
-    render = plan.built("tools/jrx-render")
+    render = plan.built("bench/bench-render")
     if not render or not TEMPLATE.is_file():
-        return [], ["our side is not measured: jrx-render or templates/sales_order.xml is not built yet"]
-    env = plan.env.client_env()
-    conn = plan.env.render_connection()
+        return [], ["our side is not measured: bench-render or templates/sales_order.xml is not built yet"]
     folder = plan.env.program_folder(plan.work / "program")
 
     def command(jpeg):
         def build(run_dir):
-            line = [render, TEMPLATE, "--conn", conn, "--var", f"DOCNO='{sono}'", "--pdf", run_dir / "out.pdf"]
+            line = [render, "--database", plan.env.company_db, "--template", TEMPLATE, "--doc", sono,
+                    "--pdf", run_dir / "out.pdf"]
             return line + (["--jpeg", run_dir / "page.jpg"] if jpeg else [])
         return build
 
-    return [measure.Side(OURS, command(False), cwd=folder, env=env, check=_pdf_written),
-            measure.Side(OURS_JPEG, command(True), cwd=folder, env=env, check=_pdf_written)], []
+    env = plan.env.client_env()
+    return [measure.Side(OURS, command(False), cwd=folder, env=env, check=_pdf_written, timeout_s=300),
+            measure.Side(OURS_JPEG, command(True), cwd=folder, env=env, check=_pdf_written, timeout_s=300)], [
+        "ours: the library started as a host starts it (two connections, start-up queries), the "
+        "sales-order template set up with the library's datasets and functions, prepared once, written"]
 
 
 def _peer_sides(plan, html_page):

@@ -1,4 +1,4 @@
-"""Start-up: the library's start-up run with a host's four arguments until the
+"""Start-up: a host loading the library with its four arguments until the
 company module is ready, against a raw libpq program making the same two
 connections and start-up queries. Both run in a program folder holding the
 kind and server files, as whole processes."""
@@ -18,11 +18,13 @@ def run(plan, report):
     ours = plan.built("bench/bench-startup")
     sides = [measure.Side(RAW, lambda _d: [raw, *HOST_ARGS], cwd=folder, env=env)]
     notes = ["ratio = our wall time / raw wall time per round (target ≤ 1.50×)"]
-    if ours:
-        sides.append(measure.Side(OURS, lambda _d: [ours, *HOST_ARGS], cwd=folder, env=env,
-                                  timeout_s=60))
+    library = plan.built("src/libjrxlib.so")
+    if ours and library:
+        # A start-up that fails shows a message box and waits: the time limit ends it.
+        sides.append(measure.Side(OURS, lambda _d: [ours, *HOST_ARGS], cwd=folder, timeout_s=60,
+                                  env=dict(env, JRX_BENCH_LIBRARY=str(library))))
     else:
-        notes.append("our side is not measured: bench-startup is not built")
+        notes.append("our side is not measured: bench-startup or libjrxlib.so is not built")
     samples = measure.alternate(sides, plan.rounds, plan.warmup, plan.work / "startup")
     rows = [[side.name, seconds(measure.median(samples[side.name])),
              megabytes(measure.median(samples[side.name], "peak_kb")),

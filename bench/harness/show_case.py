@@ -1,0 +1,66 @@
+"""The print dialog's show step for the demo company's 1-page and 3-page sales
+orders, from the call to the visible dialog, with the private FTP server and
+HTTP recorder, split by phase so the slowest one shows."""
+
+import os
+import re
+import statistics
+
+import measure
+from environment import ROOT
+from results import seconds
+
+ORDERS = (("SO6900003", 1), ("SO6900002", 3))  # demo orders and their printed pages
+FORM_CODE = "SO01"
+# (phase, from mark, to mark); marks are seconds after the call (see show_step.cpp).
+PHASES = (("queries and preparation", None, "pdf_begin"),
+          ("PDF", "pdf_begin", "pdf_end"),
+          ("JPEG pages", "pdf_end", "jpeg_end"),
+          ("FTP settings, connect and login", "jpeg_end", "ftp_connected"),
+          ("FTP uploads", "ftp_connected", "ftp_end"),
+          ("mail request sent", "ftp_end", "request"),
+          ("until the dialog is visible", "request", "visible"))
+
+
+def _marks(sample):
+    return {key: float(value) for key, value in re.findall(r"(\w+)=([0-9.-]+)", sample.stdout)}
+
+
+def _point_services_at_private_servers(env):
+    v = env.values
+    env.psql(env.company_db,
+             f"update ftpconfig set ftphost = '{v['JRX_FTP_HOST']}', ftpport = {v['JRX_FTP_PORT']}, "
+             f"ftpuser = '{v['JRX_FTP_USER']}', ftppassword = '{v['JRX_FTP_PASSWORD']}' "
+             "where ftptype = 'APPROVEDTOFTP';\n"
+             f"update ftpconfig set ftphost = '{v['JRX_HTTP_HOST']}:{v['JRX_HTTP_PORT']}' "
+             "where ftptype = 'APPROVEDTOMAIL';\n")
+
+
+def run(plan, report):
+    program = plan.built("bench/bench-show")
+    if not program:
+        report.table("Show step of the print dialog", [], [], ["not measured: bench-show is not built"])
+        return
+    _point_services_at_private_servers(plan.env)
+    folder = plan.env.program_folder(plan.work / "program")
+    if not (folder / "templates").exists():
+        os.symlink(ROOT / "templates", folder / "templates")
+    rows = []
+    for docno, pages in ORDERS[:1] if plan.smoke else ORDERS:
+        side = measure.Side(
+            f"show {docno}", lambda run_dir: [program, "--database", plan.env.company_db, "--form", FORM_CODE,
+                                              "--doc", docno, "--approval-dir", run_dir / "approval"],
+            cwd=folder, env=dict(plan.env.client_env(), JRX_FTP_TLS="off"), timeout_s=120,
+            value=lambda sample: _marks(sample)["visible"])
+        samples = measure.alternate([side], plan.rounds, plan.warmup, plan.work / "show" / docno)[side.name]
+        marks = [_marks(sample) for sample in samples]
+        for phase, start, end in PHASES:
+            rows.append([f"{docno} ({pages} p.)", phase,
+                         seconds(statistics.median(m[end] - (m[start] if start else 0) for m in marks))])
+        rows.append([f"{docno} ({pages} p.)", "**call to visible dialog**",
+                     seconds(statistics.median(m["visible"] for m in marks))])
+    report.table("Show step of the print dialog (DocPrintForm to visible dialog)", ["order", "phase", "median"],
+                 rows, ["phases are read from the approval files' birth and change times and from the times of "
+                        "the network layer's log lines; the database layer logs no statements, so the show "
+                        "step's queries are counted with the preparation",
+                        "FTP without TLS: the private server on the loopback has a self-signed certificate"])
