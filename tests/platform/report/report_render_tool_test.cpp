@@ -1,0 +1,96 @@
+// jrx-render as an operator runs it: files written, progress on long
+// documents, and errors that point at the template position or the query.
+#include "support/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+using namespace jrx;
+
+namespace {
+
+struct ToolRun {
+    int exitCode = -1;
+    QString out, err;
+};
+
+ToolRun render(const QStringList& args)
+{
+    QProcess p;
+    p.start(test::binaryDir() + QStringLiteral("/tools/jrx-render"), args);
+    ToolRun r;
+    if (!p.waitForFinished(120000))
+        return r;
+    r.exitCode = p.exitCode();
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+QString writeTemplate(const QString& name, const QString& xml)
+{
+    const QString path = QDir(test::scratchDir(QStringLiteral("tool"))).filePath(name);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(xml.toUtf8());
+    return path;
+}
+
+QString conn(const QString& database)
+{
+    return QStringLiteral("provider=PostgreSQL;server=%1;port=%2;database=%3;user=%4")
+        .arg(test::serviceEnv("JRX_PG_SOCKET_DIR"), test::serviceEnv("JRX_PG_PORT"), database, test::serviceEnv("JRX_DB_USER"));
+}
+
+TEST(ReportRenderTool, WritesPdfAndJpegPagesAndNamesThem)
+{
+    const QString t = writeTemplate(QStringLiteral("hello.xml"), QStringLiteral(R"(<report version="1">
+  <reportTitle height="10"><text width="100" height="10">[Greeting]</text></reportTitle>
+</report>)"));
+    const QString dir = test::scratchDir(QStringLiteral("tool-out"));
+    const ToolRun r = render({t, QStringLiteral("--var"), QStringLiteral("Greeting='สวัสดี'"), QStringLiteral("--pdf"),
+                          dir + QStringLiteral("/a.pdf"), QStringLiteral("--jpeg"), dir + QStringLiteral("/a.jpg")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("%1/a.pdf\n%1/a.1.jpg\n").arg(dir));
+    EXPECT_TRUE(QFile::exists(dir + QStringLiteral("/a.1.jpg")));
+}
+
+TEST(ReportRenderTool, ErrorsNameTheTemplatePosition)
+{
+    const QString t = writeTemplate(QStringLiteral("broken.xml"), QStringLiteral("<report version=\"1\">\n  <reportTitle height=\"x\"/>\n</report>"));
+    const ToolRun r = render({t, QStringLiteral("--pdf"), test::scratchDir(QStringLiteral("tool-bad")) + QStringLiteral("/b.pdf")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(t + QStringLiteral(":2:"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("attribute height must be a number"))) << r.err.toStdString();
+
+    const ToolRun usage = render({t});
+    EXPECT_EQ(usage.exitCode, 2);
+    EXPECT_TRUE(usage.err.contains(QStringLiteral("nothing to do"))) << usage.err.toStdString();
+}
+
+TEST(ReportRenderTool, RunsQueriesShowsProgressAndTheFailingQuery)
+{
+    const QString t = writeTemplate(QStringLiteral("numbers.xml"), QStringLiteral(R"(<report version="1">
+  <queries><query name="Numbers"><sql>select generate_series(1, :last) as n</sql><param name="last" value="Last"/></query></queries>
+  <variables><variable name="Last" value="10"/></variables>
+  <masterData name="Row" dataset="Numbers" height="10"><text width="100" height="10">[&lt;Numbers."n"&gt;]</text></masterData>
+</report>)"));
+    const QString pdf = test::scratchDir(QStringLiteral("tool-db")) + QStringLiteral("/n.pdf");
+    const ToolRun r = render({t, QStringLiteral("--conn"), conn(QStringLiteral("postgres")), QStringLiteral("--var"),
+                          QStringLiteral("last=600"), QStringLiteral("--pdf"), pdf});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("jrx-render: 20 pages prepared"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("jrx-render: 23 page(s)"))) << r.err.toStdString();
+
+    const ToolRun bad = render({t, QStringLiteral("--conn"), conn(QStringLiteral("postgres")), QStringLiteral("--var"),
+                            QStringLiteral("last='many'"), QStringLiteral("--pdf"), pdf + QStringLiteral(".2")});
+    EXPECT_EQ(bad.exitCode, 1);
+    EXPECT_TRUE(bad.err.contains(QStringLiteral("numbers.xml:2:"))) << bad.err.toStdString();
+    EXPECT_TRUE(bad.err.contains(QStringLiteral("query Numbers: "))) << bad.err.toStdString();
+    EXPECT_FALSE(QFile::exists(pdf + QStringLiteral(".2")));
+}
+
+} // namespace
