@@ -4,6 +4,7 @@
 #include "core/database_kind.h"
 #include "core/text_normalize.h"
 #include "platform/db/connection.h"
+#include "platform/db/db_error.h"
 #include "platform/db/query.h"
 #include "platform/db/stored_proc.h"
 #include "platform/ui/error_guard.h"
@@ -128,6 +129,14 @@ void TDM::makeSharedQuery(Query*& field, const QStringList& lines)
     field = new Query(this);
     field->setConnection(PGDATA);
     field->setSql(lines);
+}
+
+void TDM::requireSharedQueries() const
+{
+    // All twelve are made together, so the first stands for them all.
+    if (!QConfig)
+        throw jrx::db::DbError(
+            QStringLiteral("cannot connect to database: the company database was not reached at start-up"));
 }
 
 void TDM::CreateAllQuery()

@@ -214,6 +214,10 @@ public:
     bool SimpleSearch(const QString& SearchCaption, const QString& CodeField, const QString& DescField,
                       const QString& Filter, const QString& TableName);
 
+    // Raises DbError ("cannot connect to database: ...") when the start-up
+    // ended before CreateAllQuery, so a service has no shared query to run.
+    void requireSharedQueries() const;
+
 private:
     void makeSharedQuery(jrx::db::Query*& field, const QStringList& lines);
     jrx::TDateTime serverDateTime(const QString& pgStatement);

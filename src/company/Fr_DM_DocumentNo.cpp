@@ -18,6 +18,7 @@ QString TDM::NextDocNo(const QString& DocCode, jrx::TDateTime Docdate)
 
 int32_t TDM::GetDocumentNoLength(const QString& DocumentCode)
 {
+    requireSharedQueries();
     if (!QConfig->active())
         QConfig->open();
     const int32_t runYear = QConfig->fieldAsInteger(QStringLiteral("RunYear"));

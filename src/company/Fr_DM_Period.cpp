@@ -8,6 +8,7 @@
 
 bool TDM::PeriodCanModify(jrx::TDateTime InputDate)
 {
+    requireSharedQueries();
     // The periods are those read by the first call; they are not reread.
     if (!QChkPeriod->active()) {
         QChkPeriod->close();

@@ -19,6 +19,7 @@ long double firstPrice(jrx::db::Query& query, long double otherwise)
 long double TDM::GetPrice(int32_t Customer, int32_t ProductId, int32_t UnitId, int32_t PriceTypeId,
                           jrx::TDateTime PDate)
 {
+    requireSharedQueries();
     PriceDisc.clear();
 
     long double price = 0;
@@ -76,6 +77,7 @@ long double TDM::GetPrice(int32_t Customer, int32_t ProductId, int32_t UnitId, i
 
 long double TDM::GetTaxRate(int32_t TaxCode)
 {
+    requireSharedQueries();
     QTaxrate->close();
     QTaxrate->setParamInteger(QStringLiteral("GetCode"), TaxCode);
     QTaxrate->open();

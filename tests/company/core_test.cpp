@@ -187,6 +187,20 @@ TEST_F(CoreTest, AFailedConnectionIsShownAndTheStartUpGoesOn)
     EXPECT_EQ(DM->QConfig, nullptr);
     EXPECT_EQ(DM->FPosF3, 0);
     EXPECT_EQ(DM->ConfirmColor, 16711680);
+
+    // Services then have nothing to run on: they raise the connection error,
+    // which the handler tells in Thai, rather than touch a missing query.
+    const std::function<void()> services[] = {
+        [] { DM->GetDocumentNoLength("SO"); },
+        [] { DM->GetPrice(1, 1, 1, 1, TDateTime::now()); },
+        [] { DM->GetTaxRate(1); },
+        [] { DM->PeriodCanModify(TDateTime::now()); },
+    };
+    for (const auto& service : services) {
+        boxes.clear();
+        jrx::ui::guarded(service)();
+        EXPECT_EQ(boxes, std::vector<ShownBox>{styledBox(kNoConnection)});
+    }
 }
 
 TEST_F(CoreTest, UserLogWritesOneEntryWithTheRunContext)
