@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <QDir>
 #include <functional>
 
@@ -26,6 +28,12 @@ struct KindCase {
     QStringList messages; // the boxes before the connection's own outcome
     bool connects;
 };
+
+// Named in test listings by its case name rather than its bytes.
+void PrintTo(const KindCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 void kindFile(WorkingFolder& folder, const QByteArray& content)
 {

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <QApplication>
 #include <QFile>
 #include <QPushButton>
@@ -44,6 +46,12 @@ struct ArgumentCase {
     bool started;     // DM made
     QStringList boxes;
 };
+
+// Named in test listings by its case name rather than its bytes.
+void PrintTo(const ArgumentCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class HostArguments : public Startup, public ::testing::WithParamInterface<ArgumentCase> {};
 
