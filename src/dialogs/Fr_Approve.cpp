@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <optional>
 
 namespace {
@@ -112,6 +113,10 @@ TFrApprove::~TFrApprove() = default;
 void TFrApprove::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    // A window the system shows again (restored from the task bar) is no new
+    // showing.
+    if (event->spontaneous())
+        return;
     jrx::ui::centreOverMainWindowOrScreen(this);
     jrx::ui::guarded([this] { FormShow(); })();
 }

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QSortFilterProxyModel>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
@@ -87,6 +88,45 @@ TFrSearch::TFrSearch(QWidget* parent) : QDialog(parent)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(ClientWidth, ClientHeight);
 
+    buildHeadPanel();
+
+    QSearch = new jrx::db::Query(this);
+    QSearch->setObjectName(QStringLiteral("QSearch"));
+    QSearch->setConnection(DM ? DM->PGDATA : nullptr);
+    DSearch = new QueryTableModel(QSearch, this);
+    DSearch->setObjectName(QStringLiteral("DSearch"));
+    buildGrid();
+
+    fcStatusBar1 = new QStatusBar(this);
+    fcStatusBar1->setObjectName(QStringLiteral("fcStatusBar1"));
+    fcStatusBar1->setFixedHeight(20);
+    fcStatusBar1->setSizeGripEnabled(false);
+
+    TimerAlphaBlend = new QTimer(this);
+    TimerAlphaBlend->setObjectName(QStringLiteral("TimerAlphaBlend"));
+    TimerAlphaBlend->setInterval(1);
+
+    auto* form = new QVBoxLayout(this);
+    form->setContentsMargins(0, 0, 0, 0);
+    form->setSpacing(0);
+    form->addWidget(PanelHead);
+    form->addWidget(GridSearch, 1);
+    form->addWidget(fcStatusBar1);
+
+    m_keyPreview = new KeyPreview(this, [this](QKeyEvent* key) { FormKeyDown(key); });
+    connect(BtSearch, &QPushButton::clicked, this, jrx::ui::guarded([this] {
+                if (BtSearchOnClick)
+                    BtSearchOnClick();
+            }));
+    connect(BtOk, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
+    connect(BtCancel, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
+    connect(TimerAlphaBlend, &QTimer::timeout, this, jrx::ui::guarded([this] { TimerAlphaBlendTimer(); }));
+
+    FormCreate();
+}
+
+void TFrSearch::buildHeadPanel()
+{
     PanelHead = new QFrame(this);
     PanelHead->setObjectName(QStringLiteral("PanelHead"));
     PanelHead->setFixedHeight(34);
@@ -113,12 +153,10 @@ TFrSearch::TFrSearch(QWidget* parent) : QDialog(parent)
     head->addStretch();
     head->addWidget(BtOk);
     head->addWidget(BtCancel);
+}
 
-    QSearch = new jrx::db::Query(this);
-    QSearch->setObjectName(QStringLiteral("QSearch"));
-    QSearch->setConnection(DM ? DM->PGDATA : nullptr);
-    DSearch = new QueryTableModel(QSearch, this);
-    DSearch->setObjectName(QStringLiteral("DSearch"));
+void TFrSearch::buildGrid()
+{
     m_sorted = new QSortFilterProxyModel(this);
     m_sorted->setSourceModel(DSearch);
     m_sorted->setSortRole(QueryTableModel::SortRole);
@@ -139,6 +177,7 @@ TFrSearch::TFrSearch(QWidget* parent) : QDialog(parent)
     for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
         gridPalette.setColor(QPalette::Inactive, role, gridPalette.color(QPalette::Active, role));
     GridSearch->setPalette(gridPalette);
+
     QHeaderView* titles = GridSearch->horizontalHeader();
     titles->setDefaultAlignment(Qt::AlignCenter);
     titles->setSectionsClickable(true);
@@ -149,40 +188,15 @@ TFrSearch::TFrSearch(QWidget* parent) : QDialog(parent)
     // the order of the statement.
     titles->setSortIndicator(-1, Qt::AscendingOrder);
     GridSearch->setSortingEnabled(true);
-    GridSearch->viewport()->installEventFilter(this);
 
-    fcStatusBar1 = new QStatusBar(this);
-    fcStatusBar1->setObjectName(QStringLiteral("fcStatusBar1"));
-    fcStatusBar1->setFixedHeight(20);
-    fcStatusBar1->setSizeGripEnabled(false);
-
-    TimerAlphaBlend = new QTimer(this);
-    TimerAlphaBlend->setObjectName(QStringLiteral("TimerAlphaBlend"));
-    TimerAlphaBlend->setInterval(1);
-
-    auto* form = new QVBoxLayout(this);
-    form->setContentsMargins(0, 0, 0, 0);
-    form->setSpacing(0);
-    form->addWidget(PanelHead);
-    form->addWidget(GridSearch, 1);
-    form->addWidget(fcStatusBar1);
-
-    m_keyPreview = new KeyPreview(this, [this](QKeyEvent* key) { FormKeyDown(key); });
-
-    connect(BtSearch, &QPushButton::clicked, this, jrx::ui::guarded([this] {
-                if (BtSearchOnClick)
-                    BtSearchOnClick();
-            }));
-    connect(BtOk, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
-    connect(BtCancel, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
-    connect(TimerAlphaBlend, &QTimer::timeout, this, jrx::ui::guarded([this] { TimerAlphaBlendTimer(); }));
+    // The row the user sees as current is QSearch's current row.
     connect(GridSearch->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             jrx::ui::guarded([this](const QModelIndex& current) {
                 if (current.isValid() && QSearch->active())
                     QSearch->moveTo(modelRow(current.row()));
             }));
-
-    FormCreate();
+    // A double-click counts anywhere on the grid, on a row or not.
+    GridSearch->viewport()->installEventFilter(this);
 }
 
 TFrSearch::~TFrSearch() = default;
@@ -202,8 +216,6 @@ int TFrSearch::statusTextPanelWidth(int formOuterWidth)
 
 void TFrSearch::buildStatusBar()
 {
-    for (QLabel* old : fcStatusBar1->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
-        delete old;
     const int textWidth = statusTextPanelWidth(ClientWidth + 2 * FormBorder);
     const int widths[StatusPanelCount] = {textWidth, textWidth, NumLockPanelWidth, CapsLockPanelWidth, 0};
     for (int i = 0; i < StatusPanelCount; ++i) {
@@ -246,6 +258,10 @@ void TFrSearch::updateLockIndicators(const QKeyEvent* key)
 void TFrSearch::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    // A window the system shows again (restored from the task bar) is no new
+    // showing.
+    if (event->spontaneous())
+        return;
     jrx::ui::centreOverMainWindowOrScreen(this);
     jrx::ui::guarded([this] { FormShow(); })();
 }

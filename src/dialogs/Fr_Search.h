@@ -116,6 +116,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void buildHeadPanel();
+    void buildGrid();
     void buildStatusBar();
     void applyColumnWidths();
     void updateLockIndicators(const QKeyEvent* key);
