@@ -46,35 +46,16 @@ bool QueryDataset::eof() const { return m_query.eof(); }
 int QueryDataset::rowCount() const { return m_query.recordCount(); }
 int QueryDataset::recNo() const { return m_query.recNo(); }
 
-void QueryDataset::moveTo(int row)
-{
-    // Past the last row the query has no current row, which is what eof() means.
-    if (row >= m_query.recordCount()) {
-        m_query.moveTo(m_query.recordCount() - 1);
-        m_query.next();
-    } else {
-        m_query.moveTo(row);
-    }
-}
-
+void QueryDataset::moveTo(int row) { m_query.moveTo(row); }
 bool QueryDataset::hasField(const QString& name) const { return m_query.hasField(name); }
 
 QVariant QueryDataset::value(const QString& name) const
 {
-    if (m_query.eof() || m_query.isNull(name))
+    if (m_query.eof())
         return {};
-    for (int i = 0; i < m_query.fieldCount(); ++i) {
-        if (m_query.fieldName(i).compare(name, Qt::CaseInsensitive) != 0)
-            continue;
-        switch (m_query.fieldKind(i)) {
-        case db::FieldKind::Integer: return qlonglong(m_query.fieldAsInteger(name));
-        case db::FieldKind::Float: return double(m_query.fieldAsFloat(name));
-        case db::FieldKind::DateTime: return m_query.fieldAsDateTime(name).toDateTime();
-        case db::FieldKind::Bool: return m_query.fieldAsBool(name);
-        case db::FieldKind::Binary: return m_query.fieldAsBytes(name);
-        case db::FieldKind::Text: return m_query.fieldAsText(name);
-        }
-    }
+    for (int i = 0; i < m_query.fieldCount(); ++i)
+        if (m_query.fieldName(i).compare(name, Qt::CaseInsensitive) == 0)
+            return m_query.fieldValue(i);
     return {};
 }
 
