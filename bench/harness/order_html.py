@@ -1,6 +1,7 @@
 """The peers' input: each benchmark sales order as one HTML page with the same
 data as our template reads (company, customer, order, lines, totals), the same
-Thai face (Laksaman, found through fontconfig) and an A4 print stylesheet."""
+faces (the template's Tahoma, which fontconfig resolves for every side alike:
+Noto Sans for Latin, Loma for Thai) and an A4 print stylesheet."""
 
 import html
 import json
@@ -10,13 +11,13 @@ import environment
 _STYLE = """
 @page { size: A4; margin: 12mm 10mm 14mm 10mm;
         @bottom-right { content: "หน้า " counter(page) " / " counter(pages);
-                        font-family: Laksaman; font-size: 11pt; } }
-body { font-family: Laksaman; font-size: 12pt; line-height: 1.2; margin: 0; color: #000; }
+                        font-family: Tahoma, sans-serif; font-size: 11pt; } }
+body { font-family: Tahoma, sans-serif; font-size: 10pt; line-height: 1.2; margin: 0; color: #000; }
 h1 { font-size: 18pt; margin: 0; }
 h2 { font-size: 16pt; text-align: center; margin: 3mm 0; }
 .head, .party { width: 100%; border-collapse: collapse; }
 .party td { vertical-align: top; border: 0.3mm solid #000; padding: 1mm 2mm; width: 50%; }
-table.lines { width: 100%; border-collapse: collapse; margin-top: 3mm; }
+table.lines { width: 100%; border-collapse: collapse; margin-top: 3mm; font-size: 9pt; }
 table.lines thead { display: table-header-group; }
 table.lines th { border: 0.3mm solid #000; background: #ddd; padding: 1mm; }
 table.lines td { border-left: 0.3mm solid #000; border-right: 0.3mm solid #000; padding: 0.5mm 1mm; }
