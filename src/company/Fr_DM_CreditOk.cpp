@@ -14,6 +14,7 @@ constexpr int32_t SaleOverCreditLimit = 202; // the authorizers' action number
 
 bool TDM::CreditOk(int32_t CustomerId, long double Total)
 {
+    requireSharedQueries();
     if (!QConfig->active())
         QConfig->open();
     if (QConfig->fieldAsText(QStringLiteral("saleLockCredit")) != QLatin1String("Y"))

@@ -3,6 +3,7 @@
 #include "company/Fr_DM.h"
 #include "config/Fr_DmConfig.h"
 #include "dialogs/Fr_Approve.h"
+#include "platform/db/db_error.h"
 
 #include "support/modal_driver.h"
 
@@ -126,6 +127,18 @@ TEST_F(CreditTest, ARefusedApprovalGivesFalse)
     }));
     EXPECT_EQ(logSince(),
               QStringList{QStringLiteral("12|0|USER : [ SOMCHAI ] Error To Try Access Approve Over 3 Times !")});
+}
+
+TEST_F(CreditTest, WithoutTheCompanyDatabaseTheCheckRaisesTheConnectionError)
+{
+    BoxCatcher boxes; // the start-up tells of the failed connections
+    startModules(false);
+    try {
+        DM->CreditOk(Customer1, 1);
+        ADD_FAILURE() << "no error";
+    } catch (const jrx::db::DbError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("cannot connect to database")));
+    }
 }
 
 } // namespace

@@ -39,12 +39,11 @@ DialogsTest::~DialogsTest() = default;
 
 void DialogsTest::SetUp()
 {
-    const QString workDir = scratchDir(QStringLiteral("dialogs"));
-    writeFile(workDir + "/databasetype.dat", "PGSQL\r\n");
-    writeFile(workDir + "/Server.Dat", serviceEnv("JRX_PG_SOCKET_DIR").toUtf8() + "\r\n");
+    m_workDir = scratchDir(QStringLiteral("dialogs"));
+    writeFile(m_workDir + "/databasetype.dat", "PGSQL\r\n");
     m_previousDir = QDir::currentPath();
-    QDir::setCurrent(workDir);
-    core::reloadDeploymentSettings(workDir);
+    QDir::setCurrent(m_workDir);
+    core::reloadDeploymentSettings(m_workDir);
     m_config = connect(ConfigDb);
     m_company = connect(CompanyDb);
 }
@@ -76,14 +75,18 @@ std::unique_ptr<db::Connection> DialogsTest::connect(const QString& database)
     return connection;
 }
 
-void DialogsTest::startModules()
+void DialogsTest::startModules(bool reachable)
 {
+    const QString server = reachable ? serviceEnv("JRX_PG_SOCKET_DIR") : m_workDir + "/no-server-here";
+    writeFile(m_workDir + "/Server.Dat", server.toUtf8() + "\r\n");
     DmConfig = new TDmConfig();
     DmConfig->DatabaseName = CompanyDb;
     DmConfig->UserId = 1;
     DmConfig->MenuId = 12;
     DM = new TDM();
-    ASSERT_TRUE(DM->QConfig) << "the company module did not start";
+    if (reachable) {
+        ASSERT_TRUE(DM->QConfig) << "the company module did not start";
+    }
 }
 
 void DialogsTest::run(db::Connection& connection, const QString& sql)

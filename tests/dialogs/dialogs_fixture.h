@@ -36,7 +36,9 @@ protected:
     void TearDown() override;
 
     // Creates DmConfig (user 1, menu 12, database shop01) and then DM.
-    void startModules();
+    // `reachable` false points the working folder at a server that is not
+    // there, so both modules start without their connections.
+    void startModules(bool reachable = true);
 
     void configSql(const QString& sql);
     void companySql(const QString& sql);
@@ -52,6 +54,7 @@ private:
     std::unique_ptr<db::Connection> connect(const QString& database);
     void run(db::Connection& connection, const QString& sql);
 
+    QString m_workDir;
     QString m_previousDir;
     std::unique_ptr<db::Connection> m_config;
     std::unique_ptr<db::Connection> m_company;
