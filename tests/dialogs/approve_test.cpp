@@ -253,6 +253,21 @@ TEST_F(ApproveTest, PasswordsAreCheckedOnTheRightPath)
     }
 }
 
+TEST_F(ApproveTest, AnEmptyStoredPasswordCountsAsAWrongOne)
+{
+    TFrApprove form;
+    BoxCatcher boxes;
+    const int result = run(form, TestAction, [&](QWidget*) {
+        for (int i = 0; i < 3; ++i)
+            attempt(form, QStringLiteral("NOPASS"), QString());
+    });
+    EXPECT_EQ(result, QDialog::Rejected);
+    EXPECT_FALSE(form.Approve);
+    EXPECT_EQ(boxes.texts(), (QStringList{Wrong, Wrong, Wrong}));
+    EXPECT_EQ(logSince(),
+              QStringList{QStringLiteral("12|0|USER : [ NOPASS ] Error To Try Access Approve Over 3 Times !")});
+}
+
 TEST_F(ApproveTest, AnAuthorizerOfOtherActionsOnlyGetsNoMessageAndNoCount)
 {
     TFrApprove form;
