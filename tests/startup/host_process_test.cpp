@@ -22,15 +22,17 @@ struct ProcessRun {
 };
 
 // Runs a program in the working folder with the deployment's settings, its
-// log going to jrx.log there. A program that hangs (a box nobody answers) is
-// killed and fails the test.
+// log going to jrx.log there, on a machine without a display: the library
+// must choose the offscreen platform itself. A program that hangs (a box
+// nobody answers) is killed and fails the test.
 ProcessRun runIn(const WorkingFolder& folder, const QString& program, const QStringList& args,
           const QProcessEnvironment& extra = {}, int timeoutMs = 120000)
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("JRX_LOG_FILE", folder.filePath("jrx.log"));
-    env.insert("QT_QPA_PLATFORM", "offscreen");
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        env.remove(name);
     env.insert(extra);
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(folder.path());
@@ -60,6 +62,7 @@ TEST(JrxHost, StartsAgainstTheDemoDatabasesAndClosesConfigurationFirst)
     WorkingFolder folder(QStringLiteral("jrxhost"));
     const ProcessRun run = runIn(folder, JRX_HOST_PROGRAM, {"12", "7", "shop01", "X"}, libraryAt(JRX_LIBRARY_FILE));
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_TRUE(run.log.contains("no display found: windows are drawn offscreen")) << run.log.toStdString();
     EXPECT_TRUE(run.log.contains("started: menu 12 user 7 database shop01")) << run.log.toStdString();
     EXPECT_FALSE(run.log.contains(serviceEnv("JRX_DB_PASSWORD")));
 
