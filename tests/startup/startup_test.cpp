@@ -105,6 +105,21 @@ TEST_F(Startup, ConversionErrorIsShownByTheDefaultErrorReport)
     EXPECT_EQ(boxes.boxes()[0].buttons, QStringList{"OK"});
 }
 
+TEST_F(Startup, UnreachableServerIsReportedAtCreationAndAgainWhenTheCompanyIsLookedUp)
+{
+    folder.write("Server.Dat", "127.0.0.1\n"); // nothing listens there
+    BoxRecorder boxes;
+    JRXLibStartup({"host", "12", "7", "shop01", "a"});
+    ASSERT_NE(DmConfig, nullptr);
+    EXPECT_EQ(DmConfig->QUser, nullptr);
+    EXPECT_EQ(DmConfig->MenuId, 12);
+    EXPECT_EQ(DmConfig->CurrentDatabase, QString());
+    EXPECT_EQ(DM, nullptr);
+    ASSERT_EQ(boxes.texts().size(), 2) << boxes.texts().join(" | ").toStdString();
+    for (const QString& text : boxes.texts())
+        EXPECT_TRUE(text.contains("cannot connect to database")) << text.toStdString();
+}
+
 TEST_F(Startup, RunsOncePerLoad)
 {
     BoxRecorder boxes;
