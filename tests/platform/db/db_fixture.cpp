@@ -14,8 +14,10 @@ ConnectionSettings settingsFor(Via via, const QString& database)
     s.userName = jrx::test::serviceEnv("JRX_DB_USER");
     s.password = jrx::test::serviceEnv("JRX_DB_PASSWORD");
     s.providerOptions = {QStringLiteral("PostgreSQL.UseUnicode=True")};
-    if (via == Via::Odbc)
+    if (via != Via::Libpq)
         s.providerOptions.append(QStringLiteral("ODBC.Driver=PostgreSQL Unicode"));
+    if (via == Via::OdbcCallEscape)
+        s.providerName = QStringLiteral("SQL Server");
     return s;
 }
 
@@ -27,9 +29,19 @@ std::unique_ptr<Connection> openConnection(Via via, const QString& database)
     return connection;
 }
 
+QString procName(Via via, const QString& name)
+{
+    return via == Via::OdbcCallEscape ? name.toLower() : name;
+}
+
 std::string viaName(const ::testing::TestParamInfo<Via>& info)
 {
-    return info.param == Via::Libpq ? "libpq" : "odbc";
+    switch (info.param) {
+    case Via::Libpq: return "libpq";
+    case Via::Odbc: return "odbc";
+    case Via::OdbcCallEscape: return "odbc_call_escape";
+    }
+    return {};
 }
 
 } // namespace jrx::db::test

@@ -27,7 +27,7 @@ protected:
     {
         auto p = std::make_unique<StoredProc>();
         p->setConnection(&connection);
-        p->setProcName(name);
+        p->setProcName(test::procName(GetParam(), name));
         return p;
     }
 
@@ -82,7 +82,7 @@ TEST_P(StoredProcTest, UserAddLogWritesOneEntry)
 {
     auto shop = test::openConnection(GetParam(), "shop01");
     auto count = query(*shop, {"select count(*) n from useractivitylog where remark = :r"});
-    const QString remark = QStringLiteral("อนุมัตขายเชื่อ 1500.5 ") + (GetParam() == Via::Libpq ? "libpq" : "odbc");
+    const QString remark = QStringLiteral("อนุมัตขายเชื่อ 1500.5 ") + QString::number(static_cast<int>(GetParam()));
     count->setParamText("r", remark);
     count->open();
     const int before = count->fieldAsInteger("n");
@@ -183,7 +183,8 @@ TEST_P(StoredProcTest, ANegatedCustomerBalanceCallRestoresTheTotals)
     EXPECT_EQ(read(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, StoredProcTest, ::testing::Values(Via::Libpq, Via::Odbc), test::viaName);
+INSTANTIATE_TEST_SUITE_P(Drivers, StoredProcTest, ::testing::Values(Via::Libpq, Via::Odbc, Via::OdbcCallEscape),
+                         test::viaName);
 
 TEST(NewDocumentNo, ConcurrentSessionsGetDistinctNumbers)
 {
