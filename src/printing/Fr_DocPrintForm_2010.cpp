@@ -18,6 +18,7 @@
 #include "printing/mail_request.h"
 #include "printing/report_context.h"
 #include "printing/report_output.h"
+#include "printing/unattended_run.h"
 
 #include <QAction>
 #include <QDir>
@@ -341,6 +342,7 @@ void TFrDocPrintForm_2010::BtExPDFClick()
     const QString address = mailRequestAddress(request);
     WebBrowser1->navigate(address, true);
     Edit1->setText(address);
+    Edit1->setCursorPosition(0);
 
     QChkAP->close();
     QChkAP->setParamText(QStringLiteral("DocNo"), GetDocNo);
@@ -387,6 +389,7 @@ void ShowDocPrintForm(const QString& FormCode, const QString& DocNo, const QStri
         dialog->FormCode = FormCode;
         dialog->Remark = Remark;
         dialog->SendMailAuto = SendMailAuto;
+        const auto unattended = jrx::printing::UnattendedRun::startIfAsked();
         dialog->exec();
         FrDocPrintForm_2010 = nullptr;
     } catch (...) {

@@ -1,0 +1,270 @@
+// The print dialog end to end: the real PostgreSQL, FTP server and HTTP
+// recorder, the dialog's own widgets driven from inside its modal loop.
+#include "print_dialog_fixture.h"
+
+#include "config/Fr_DmConfig.h"
+#include "platform/net/web_request.h"
+#include "printing/Fr_DocPrintForm_2010.h"
+
+#include "support/test_env.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableView>
+#include <QTcpServer>
+#include <QTest>
+#include <QUrl>
+
+using namespace jrx::test;
+
+namespace {
+
+const QString kConfirmation = QStringLiteral("ระบบได้ทำการส่งเรื่องขอนุมัติไปเรียบร้อยแล้ว");
+
+// The query of a recorded request target, key by key, values decoded.
+QList<QPair<QString, QString>> queryItems(const QString& target)
+{
+    QList<QPair<QString, QString>> items;
+    const QString query = target.section(u'?', 1);
+    for (const QString& part : query.split(u'&')) {
+        const QString key = part.section(u'=', 0, 0);
+        const QString value = part.section(u'=', 1);
+        items.append({key, QString::fromUtf8(QByteArray::fromPercentEncoding(value.toLatin1()))});
+    }
+    return items;
+}
+
+int pdfPages(const QString& pdf)
+{
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {pdf});
+    info.waitForFinished();
+    for (const QString& line : QString::fromUtf8(info.readAllStandardOutput()).split(u'\n')) {
+        if (line.startsWith(QStringLiteral("Pages:")))
+            return line.section(u':', 1).trimmed().toInt();
+    }
+    return -1;
+}
+
+void removeDocumentFiles(const QString& dir, const QString& docNo)
+{
+    QDir folder(dir);
+    for (const QString& name : folder.entryList({docNo + QStringLiteral("*")}, QDir::Files))
+        folder.remove(name);
+}
+
+} // namespace
+
+class PrintDialog : public PrintDialogTest {};
+
+TEST_F(PrintDialog, SalesOrderWaitingForApprovalIsExportedUploadedAndRequested)
+{
+    const QString docNo = QStringLiteral("SO6900001");
+    const QString remark = QStringLiteral("ด่วน: ส่ง a&b=c ก่อน 10 โมง + ขอบคุณ");
+    removeDocumentFiles(ftpDir(QStringLiteral("SO")), docNo);
+
+    const Run run = runDialog(QStringLiteral("SO01"), QStringLiteral("  ") + docNo + QStringLiteral(" \t"),
+                              QStringLiteral("Y"), remark, [](TFrDocPrintForm_2010& dialog) {
+                                  dialog.grab().save(binaryDir() + QStringLiteral("/printing_dialog.png"));
+                              });
+
+    ASSERT_TRUE(run.dialogShown);
+    EXPECT_EQ(boxes, QStringList{kConfirmation});
+    // Only the layouts of "SO01.fr3", not the row registered as plain "SO01".
+    EXPECT_EQ(run.gridRows, (QStringList{QStringLiteral("ใบสั่งขาย"), QStringLiteral("ใบสั่งขาย (สำเนา)")}));
+
+    const QString pdf = approvalDir() + docNo + QStringLiteral(".PDF");
+    const int pages = pdfPages(pdf);
+    ASSERT_GE(pages, 1);
+    EXPECT_EQ(fileBytes(ftpDir(QStringLiteral("SO")) + docNo + QStringLiteral(".PDF")), fileBytes(pdf));
+    for (int k = 1; k <= pages; ++k) {
+        const QString page = approvalDir() + QStringLiteral("%1.%2.JPG").arg(docNo).arg(k);
+        EXPECT_EQ(QImageReader(page).format(), "jpeg") << page.toStdString();
+        EXPECT_EQ(fileBytes(ftpDir(QStringLiteral("SO")) + QStringLiteral("%1_%2.JPG").arg(docNo).arg(k)), fileBytes(page))
+            << "page " << k;
+    }
+    EXPECT_FALSE(QFile::exists(ftpDir(QStringLiteral("SO")) + QStringLiteral("%1_%2.JPG").arg(docNo).arg(pages + 1)));
+
+    ASSERT_TRUE(waitForRequests(1));
+    const QStringList requests = recordedRequests();
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_TRUE(requests[0].startsWith(QStringLiteral("/sendmail/send_email.php?"))) << requests[0].toStdString();
+    const QList<QPair<QString, QString>> expected = {
+        {"type", "so"}, {"docno", docNo}, {"mailfrom", "wanna@siamminimart.co.th"}, {"dbname", "SHOP01"},
+        {"totalpages", QString::number(pages)}, {"remark", remark}};
+    EXPECT_EQ(queryItems(requests[0]), expected);
+    EXPECT_EQ(run.edit1, QStringLiteral("http://%1:%2").arg(serviceEnv("JRX_HTTP_HOST"), serviceEnv("JRX_HTTP_PORT"))
+                             + requests[0]);
+}
+
+TEST_F(PrintDialog, ConfirmationOnlyForYAndAnOrderWaitingForApproval)
+{
+    struct Case {
+        const char* docNo;
+        const char* sendMailAuto;
+        bool confirmed;
+    };
+    const Case cases[] = {{"SO6900001", "Y", true}, {"SO6900001", "y", false}, {"SO6900003", "Y", false},
+                          {"NOSUCHORDER", "Y", false}};
+    for (const Case& c : cases) {
+        boxes.clear();
+        const Run run = runDialog(QStringLiteral("SO01"), QString::fromLatin1(c.docNo), QString::fromLatin1(c.sendMailAuto), {});
+        EXPECT_TRUE(run.dialogShown);
+        EXPECT_EQ(boxes, c.confirmed ? QStringList{kConfirmation} : QStringList{}) << c.docNo << " " << c.sendMailAuto;
+    }
+    EXPECT_TRUE(waitForRequests(4)); // every showing sends the request
+}
+
+TEST_F(PrintDialog, ShorterExportSendsAndUploadsOnlyItsOwnPages)
+{
+    const QString docNo = QStringLiteral("SO6900002");
+    addSystemForm(QStringLiteral("SO77"), QStringLiteral("paged.xml"));
+    removeDocumentFiles(ftpDir(QStringLiteral("SO")), docNo);
+
+    writeWorkFile(QStringLiteral("paged.xml"), pagedTemplate(5));
+    EXPECT_TRUE(runDialog(QStringLiteral("SO77"), docNo, QStringLiteral("N"), {}).dialogShown);
+    const QByteArray oldFifth = fileBytes(ftpDir(QStringLiteral("SO")) + docNo + QStringLiteral("_5.JPG"));
+    ASSERT_FALSE(oldFifth.isEmpty());
+
+    writeWorkFile(QStringLiteral("paged.xml"), pagedTemplate(3));
+    EXPECT_TRUE(runDialog(QStringLiteral("SO77"), docNo, QStringLiteral("N"), {}).dialogShown);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
+
+    ASSERT_TRUE(waitForRequests(2));
+    const QStringList requests = recordedRequests();
+    ASSERT_EQ(requests.size(), 2);
+    EXPECT_TRUE(requests[0].contains(QStringLiteral("&totalpages=5&")));
+    EXPECT_TRUE(requests[1].contains(QStringLiteral("&totalpages=3&"))) << requests[1].toStdString();
+    EXPECT_EQ(pdfPages(approvalDir() + docNo + QStringLiteral(".PDF")), 3);
+    for (int k = 1; k <= 3; ++k) {
+        EXPECT_EQ(fileBytes(ftpDir(QStringLiteral("SO")) + QStringLiteral("%1_%2.JPG").arg(docNo).arg(k)),
+                  fileBytes(approvalDir() + QStringLiteral("%1.%2.JPG").arg(docNo).arg(k)));
+    }
+    // The old fifth page lies in both folders still, but was not sent again.
+    EXPECT_TRUE(QFile::exists(approvalDir() + docNo + QStringLiteral(".5.JPG")));
+    EXPECT_EQ(fileBytes(ftpDir(QStringLiteral("SO")) + docNo + QStringLiteral("_5.JPG")), oldFifth);
+}
+
+TEST_F(PrintDialog, FailedPreparationSendsNothing)
+{
+    const QString docNo = QStringLiteral("SO6900003");
+    addSystemForm(QStringLiteral("SO78"), QStringLiteral("broken.xml"));
+    writeWorkFile(QStringLiteral("broken.xml"), pagedTemplate(2));
+    EXPECT_TRUE(runDialog(QStringLiteral("SO78"), docNo, QStringLiteral("N"), {}).dialogShown);
+    ASSERT_TRUE(waitForRequests(1));
+    const QByteArray uploaded = fileBytes(ftpDir(QStringLiteral("SO")) + docNo + QStringLiteral(".PDF"));
+    ASSERT_FALSE(uploaded.isEmpty());
+
+    writeWorkFile(QStringLiteral("broken.xml"),
+                  QByteArray(pagedTemplate(2)).replace("&lt;Pages.\"n\"&gt;", "&lt;Pages.\"nosuchfield\"&gt;"));
+    const Run run = runDialog(QStringLiteral("SO78"), docNo, QStringLiteral("Y"), {});
+    EXPECT_TRUE(run.dialogShown);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("nosuchfield"))) << boxes[0].toStdString();
+    EXPECT_TRUE(run.edit1.isEmpty());
+    QTest::qWait(300);
+    EXPECT_EQ(recordedRequests().size(), 1);
+    EXPECT_EQ(fileBytes(ftpDir(QStringLiteral("SO")) + docNo + QStringLiteral(".PDF")), uploaded);
+}
+
+TEST_F(PrintDialog, RefusedFtpLoginIsShownAndNoMailIsRequested)
+{
+    exec(QStringLiteral("update ftpconfig set ftppassword = 'not-the-password' where ftptype = 'APPROVEDTOFTP'"));
+    const Run run = runDialog(QStringLiteral("SO01"), QStringLiteral("SO6900001"), QStringLiteral("Y"), {});
+    EXPECT_TRUE(run.dialogShown);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("127.0.0.1"))) << boxes[0].toStdString();
+    EXPECT_FALSE(boxes[0].contains(QStringLiteral("not-the-password")));
+    EXPECT_TRUE(run.edit1.isEmpty());
+    QTest::qWait(300);
+    EXPECT_TRUE(recordedRequests().isEmpty());
+}
+
+TEST_F(PrintDialog, WithoutMailRowTheRequestNamesNoHostAndFailsQuietly)
+{
+    exec(QStringLiteral("delete from ftpconfig where ftptype = 'APPROVEDTOMAIL'"));
+    const Run run = runDialog(QStringLiteral("SO01"), QStringLiteral("SO6900001"), QStringLiteral("Y"), {});
+    EXPECT_TRUE(run.dialogShown);
+    EXPECT_TRUE(run.edit1.startsWith(QStringLiteral("http:///sendmail/send_email.php?type=so&docno=SO6900001&")))
+        << run.edit1.toStdString();
+    EXPECT_EQ(boxes, QStringList{kConfirmation});
+    EXPECT_TRUE(recordedRequests().isEmpty());
+}
+
+TEST_F(PrintDialog, F11ShowsTheTemplatePathAndWithAnEmptyListTheProgramFolder)
+{
+    runDialog(QStringLiteral("SO01"), QStringLiteral("SO6900003"), QStringLiteral("N"), {}, [](TFrDocPrintForm_2010& dialog) {
+        dialog.SystemFormList->setFocus();
+        dialog.SystemFormList->setCurrentIndex(dialog.SystemFormList->model()->index(1, 0));
+        QTest::keyClick(dialog.SystemFormList, Qt::Key_F11);
+        dialog.frf1->trigger();
+    });
+    const QString path = DmConfig->ProgramPath + QStringLiteral("templates/sales_order.xml");
+    EXPECT_EQ(boxes, (QStringList{path, path}));
+
+    boxes.clear();
+    const Run run = runDialog(QStringLiteral("XX99"), QStringLiteral("SO6900003"), QStringLiteral("N"), {},
+                              [](TFrDocPrintForm_2010& dialog) {
+                                  dialog.SystemFormList->setFocus();
+                                  QTest::keyClick(dialog.SystemFormList, Qt::Key_F11);
+                                  dialog.frf1->trigger(); // nothing to show for an empty list
+                              });
+    EXPECT_TRUE(run.gridRows.isEmpty());
+    EXPECT_EQ(boxes, QStringList{DmConfig->ProgramPath});
+}
+
+TEST_F(PrintDialog, ExitWhileTheRequestLoadsStopsIt)
+{
+    // A mail host that takes the connection and never answers.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    exec(QStringLiteral("update ftpconfig set ftphost = '127.0.0.1:%1' where ftptype = 'APPROVEDTOMAIL'")
+             .arg(silent.serverPort()));
+    bool loadingBefore = false;
+    bool loadingAfter = true;
+    QString status;
+    const Run run = runDialog(QStringLiteral("SO01"), QStringLiteral("SO6900003"), QStringLiteral("N"), {},
+                              [&](TFrDocPrintForm_2010& dialog) {
+                                  QTest::qWaitFor([&] { return silent.hasPendingConnections(); }, 5000);
+                                  loadingBefore = dialog.WebBrowser1->busy();
+                                  dialog.BExit->click();
+                                  loadingAfter = dialog.WebBrowser1->busy();
+                                  status = dialog.StatusPanel0->text();
+                              });
+    EXPECT_TRUE(run.dialogShown);
+    EXPECT_TRUE(loadingBefore);
+    EXPECT_FALSE(loadingAfter);
+    EXPECT_EQ(status, QStringLiteral("Wait..."));
+}
+
+TEST_F(PrintDialog, NestedCallIsRefusedAndLeavesTheOpenDialogAlone)
+{
+    TFrDocPrintForm_2010* inner = nullptr;
+    bool stillOpen = false;
+    runDialog(QStringLiteral("SO01"), QStringLiteral("SO6900003"), QStringLiteral("N"), {}, [&](TFrDocPrintForm_2010& dialog) {
+        ShowDocPrintForm(QStringLiteral("SO01"), QStringLiteral("SO6900001"), QStringLiteral("Y"), {});
+        inner = FrDocPrintForm_2010;
+        stillOpen = dialog.isVisible();
+    });
+    EXPECT_TRUE(stillOpen);
+    EXPECT_NE(inner, nullptr);
+    EXPECT_EQ(FrDocPrintForm_2010, nullptr);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("already open"))) << boxes[0].toStdString();
+}
+
+TEST_F(PrintDialog, DocumentNumberWithAPathIsRefusedAndNothingIsWritten)
+{
+    const Run run = runDialog(QStringLiteral("SO01"), QStringLiteral("../SO6900001"), QStringLiteral("Y"), {});
+    EXPECT_TRUE(run.dialogShown);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("cannot name an approval file"))) << boxes[0].toStdString();
+    EXPECT_FALSE(QFile::exists(approvalDir() + QStringLiteral("../SO6900001.PDF")));
+    QTest::qWait(300);
+    EXPECT_TRUE(recordedRequests().isEmpty());
+}
