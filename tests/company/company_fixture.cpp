@@ -55,7 +55,8 @@ void CompanyTest::SetUp()
 
 void CompanyTest::TearDown()
 {
-    *m_recording = false;
+    if (m_recording) // absent when SetUp failed before arming it
+        *m_recording = false;
     delete DM;
     DM = nullptr;
     delete DmConfig;

@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 namespace jrx::test {
@@ -190,6 +191,10 @@ void driveModal(const std::function<void()>& show, const std::function<void(QWid
         poll.stop();
         acted = true;
         QPointer<QWidget> dialog = modal;
+        // Focus arrives with activation, which a loaded machine may deliver
+        // a little after the dialog became visible.
+        modal->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(modal, 5000)) << "the dialog never became active";
         act(modal);
         if (dialog && dialog->isVisible()) {
             ADD_FAILURE() << "the dialog " << dialog->windowTitle().toStdString() << " was left open";

@@ -26,6 +26,10 @@ std::shared_ptr<ModalAction> onNextModal(std::function<void(QWidget*)> action, i
             timer->deleteLater();
             result->ran = true;
             result->title = modal->windowTitle();
+            // Keys go to the focus widget, which exists only once the dialog is
+            // active; a loaded machine activates it a little after showing it.
+            modal->activateWindow();
+            QTest::qWaitForWindowActive(modal, 5000);
             action(modal);
             return;
         }
