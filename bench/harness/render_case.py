@@ -104,10 +104,25 @@ def run(plan, report):
                          "exact" if found == len(names) else f"NO ({found} of {len(names)})"])
             if side.name == OURS:
                 scaling[lines] = (wall, page_count, rss)
+                our_pdf = (pdf.stat().st_size, found == len(names))
+        if lines == 200 and ours and peers:
+            _rendering_targets(report, samples, work, peers, our_pdf)
         report.table(f"Rendering: sales order of {lines:,} lines",
                      ["side", "median wall", "peer / ours (median ratio)", "pages", "pages/s", "PDF size",
                       "peak memory (median)", "Thai names by pdftotext"], rows, our_notes + peer_notes)
     _scaling(report, scaling, our_notes)
+
+
+def _rendering_targets(report, samples, work, peers, our_pdf):
+    faster = min(peers, key=lambda side: measure.median(samples[side.name]))
+    speedup = measure.median_ratio(samples[faster.name], samples[OURS])
+    report.target("rendering 200 lines (whole process, PDF): faster peer / ours ≥ 5×",
+                  f"{ratio(speedup)} ({faster.name})", speedup >= 5)
+    report.target("rendering: Thai product names extracted exactly (ours)",
+                  "exact" if our_pdf[1] else "not exact", our_pdf[1])
+    smallest = min(_last_pdf(work, side.name).stat().st_size for side in peers)
+    report.target("rendering 200 lines: our PDF no larger than the peers'",
+                  f"{size(our_pdf[0])} against {size(smallest)}", our_pdf[0] <= smallest)
 
 
 def _scaling(report, scaling, notes):
@@ -116,6 +131,8 @@ def _scaling(report, scaling, notes):
         return
     (w200, p200, rss200), (w2000, p2000, rss2000) = scaling[200], scaling[2000]
     per200, per2000 = w200 / p200, w2000 / p2000
+    report.target("per-page cost at 2,000 lines ≤ 1.2× that at 200", ratio(per2000 / per200), per2000 / per200 <= 1.2)
+    report.target("peak memory at 2,000 lines < 200 MB", megabytes(rss2000), rss2000 < 200 * 1024)
     report.table("Scaling of our side (whole process, PDF)",
                  ["lines", "pages", "median wall", "per page", "peak RSS"],
                  [[200, p200, seconds(w200), seconds(per200), megabytes(rss200)],

@@ -10,6 +10,11 @@ class Report:
     def __init__(self, title):
         self.title = title
         self.sections = []
+        self.targets = []
+
+    def target(self, name, measured, met):
+        """One figure a release must reach, where this run stands on it."""
+        self.targets.append((name, measured, "met" if met else "**missed**"))
 
     def table(self, heading, columns, rows, notes=()):
         self.sections.append((heading, columns, rows, list(notes)))
@@ -19,7 +24,10 @@ class Report:
         lines = [f"# {self.title}", "",
                  f"Run {now:%Y-%m-%d %H:%M} UTC on {os.cpu_count()} cores ({_cpu_model()}), "
                  f"{platform.system()} {platform.release()}.", ""]
-        for heading, columns, rows, notes in self.sections:
+        sections = list(self.sections)
+        if self.targets:
+            sections.insert(1, ("Targets", ["target", "this run", ""], self.targets, []))
+        for heading, columns, rows, notes in sections:
             lines += [f"## {heading}", ""]
             if rows:
                 lines.append("| " + " | ".join(columns) + " |")

@@ -43,8 +43,9 @@ def run(plan, report):
         raw_rate = plan.calls / measure.median(samples[RAW])
         if ours:
             our_rate = plan.calls / measure.median(samples[OURS])
-            rows.append([service, f"{raw_rate:,.0f}", f"{our_rate:,.0f}",
-                         ratio(measure.median_ratio(samples[RAW], samples[OURS]))])
+            versus = measure.median_ratio(samples[RAW], samples[OURS])
+            rows.append([service, f"{raw_rate:,.0f}", f"{our_rate:,.0f}", ratio(versus)])
+            report.target(f"{service}: raw / ours ≥ 0.80", ratio(versus), versus >= 0.8)
         else:
             rows.append([service, f"{raw_rate:,.0f}", "", ""])
     report.table("Service calls against the wire's minimum",

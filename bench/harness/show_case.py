@@ -13,7 +13,7 @@ from results import seconds
 ORDERS = (("SO6900003", 1), ("SO6900002", 3))  # demo orders and their printed pages
 FORM_CODE = "SO01"
 # (phase, from mark, to mark); marks are seconds after the call (see show_step.cpp).
-PHASES = (("queries and preparation", None, "pdf_begin"),
+PHASES = (("dialog set-up, queries and preparation", None, "pdf_begin"),
           ("PDF", "pdf_begin", "pdf_end"),
           ("JPEG pages", "pdf_end", "jpeg_end"),
           ("FTP settings, connect and login", "jpeg_end", "ftp_connected"),

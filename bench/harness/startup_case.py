@@ -26,9 +26,12 @@ def run(plan, report):
     else:
         notes.append("our side is not measured: bench-startup or libjrxlib.so is not built")
     samples = measure.alternate(sides, plan.rounds, plan.warmup, plan.work / "startup")
+    if ours and library:
+        versus = measure.median_ratio(samples[OURS], samples[RAW])
+        report.target("start-up: ours / raw ≤ 1.5×", ratio(versus), versus <= 1.5)
     rows = [[side.name, seconds(measure.median(samples[side.name])),
              megabytes(measure.median(samples[side.name], "peak_kb")),
-             ratio(measure.median_ratio(samples[OURS], samples[RAW])) if side.name == OURS else ""]
+             ratio(versus) if side.name == OURS else ""]
             for side in sides]
     report.table("Start-up until the company module is ready",
                  ["side", "median wall", "peak memory", "ours / raw"], rows, notes)
