@@ -20,7 +20,13 @@ struct ConnectionSettings {
     QString userName;
     QString password;    // never logged, shown or put in an error message
     bool loginPrompt = false;
-    QStringList providerOptions; // "PostgreSQL.UseUnicode=True" and the like
+    // "Name=value" entries. "ODBC.Driver=NAME" sends the connection through that
+    // ODBC driver whatever the provider (e.g. "PostgreSQL Unicode" for
+    // PostgreSQL through psqlODBC; SQL Server uses "FreeTDS" unless told);
+    // "ODBC.Keyword=value" adds Keyword to the ODBC connection string. Text is
+    // always exchanged in Unicode, so "PostgreSQL.UseUnicode=True" changes
+    // nothing. The login prompt is never shown: this layer asks nobody.
+    QStringList providerOptions;
 };
 
 // One connection to one database. Owned by its module (Qt parent); the queries

@@ -281,6 +281,20 @@ TEST_P(QueryTest, ARefusedConnectionSaysSoWithoutThePassword)
     }
 }
 
+// Provider options "ODBC.Keyword=value" reach the ODBC driver's connection
+// string: here psqlODBC's statements run when it connects.
+TEST(OdbcConnection, ProviderOptionsReachTheOdbcDriver)
+{
+    Connection connection;
+    connection.settings() = test::settingsFor(Via::Odbc, "shop01");
+    connection.settings().providerOptions.append(QStringLiteral("ODBC.ConnSettings=SET application_name='jrx-odbc'"));
+    Query q;
+    q.setConnection(&connection);
+    q.setSql({"select current_setting('application_name') a"});
+    q.open();
+    EXPECT_EQ(q.fieldAsText("a"), "jrx-odbc");
+}
+
 // SQL Server goes through FreeTDS; with nothing listening the driver's own
 // reason comes back, and the password never does.
 TEST(SqlServerConnection, ARefusedConnectionSaysSoWithoutThePassword)
