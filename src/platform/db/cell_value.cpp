@@ -148,7 +148,7 @@ int32_t cellAsInteger(const Cell& cell, FieldKind kind)
         return static_cast<int32_t>(exact);
     // A fraction rounds to the nearest whole number, halves to the even one.
     const std::optional<long double> value = number(cell.text);
-    if (!value || !std::isfinite(*value))
+    if (!value || !(std::fabs(*value) < 9.2e18L)) // NaN, infinity and numbers no integer can hold
         notA(cell.text, "integer value");
     return static_cast<int32_t>(static_cast<int64_t>(std::nearbyint(*value)));
 }

@@ -32,6 +32,7 @@ TEST(CellValue, ReadsTheServersTextAsTheHostSuiteDoes)
             EXPECT_EQ(cellAsBool(cell, c.kind), c.asBool) << c.text;
     }
     EXPECT_THROW(cellAsInteger(Cell::ofText("SO6900001"), FieldKind::Text), DbError);
+    EXPECT_THROW(cellAsInteger(Cell::ofText("1e30"), FieldKind::Float), DbError);
     EXPECT_THROW(cellAsFloat(Cell::ofText("12,5"), FieldKind::Text), DbError);
     EXPECT_THROW(cellAsDateTime(Cell::ofText("31/12/2026"), FieldKind::Text), DbError);
     EXPECT_EQ(cellAsInteger(Cell::ofText(" "), FieldKind::Text), 0);
