@@ -90,6 +90,7 @@ DeploymentSettings readSettings(const QString& programFolder)
     readTlsMode(source, settings.ftpTls);
     readSeconds(source, "JRX_FTP_CONNECT_TIMEOUT", "ftp/connect_timeout", settings.ftpConnectTimeoutSec);
     readSeconds(source, "JRX_FTP_TRANSFER_TIMEOUT", "ftp/transfer_timeout", settings.ftpTransferTimeoutSec);
+    readText(source, "JRX_FTP_CA_FILE", "ftp/ca_file", settings.ftpCaFile);
     readText(source, "JRX_LOG_FILE", "log/file", settings.logFile);
     return settings;
 }

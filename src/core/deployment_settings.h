@@ -20,6 +20,7 @@ enum class FtpTlsMode { Auto, Off, Required };
 //   ftpTls                 JRX_FTP_TLS              [ftp] tls              auto (auto|off|required)
 //   ftpConnectTimeoutSec   JRX_FTP_CONNECT_TIMEOUT  [ftp] connect_timeout  15
 //   ftpTransferTimeoutSec  JRX_FTP_TRANSFER_TIMEOUT [ftp] transfer_timeout 60
+//   ftpCaFile              JRX_FTP_CA_FILE          [ftp] ca_file          none (the system's trusted CAs)
 //   logFile                JRX_LOG_FILE             [log] file             none (standard error only)
 //
 // A value that cannot be read (a timeout that is not a positive whole number,
@@ -33,6 +34,7 @@ struct DeploymentSettings {
     FtpTlsMode ftpTls = FtpTlsMode::Auto;
     int ftpConnectTimeoutSec = 15;
     int ftpTransferTimeoutSec = 60;
+    QString ftpCaFile; // certificates trusted for the FTP server's TLS, besides the system's
     QString logFile;
 };
 

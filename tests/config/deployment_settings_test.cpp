@@ -15,7 +15,7 @@ namespace {
 
 const char* const Variables[] = {"JRX_DB_USER",         "JRX_DB_PASSWORD",          "JRX_DB_SERVER",
                                  "JRX_APPROVAL_DIR",    "JRX_FTP_TLS",              "JRX_FTP_CONNECT_TIMEOUT",
-                                 "JRX_FTP_TRANSFER_TIMEOUT", "JRX_LOG_FILE"};
+                                 "JRX_FTP_TRANSFER_TIMEOUT", "JRX_FTP_CA_FILE", "JRX_LOG_FILE"};
 
 class Settings : public ::testing::Test {
 protected:
@@ -47,6 +47,7 @@ TEST_F(Settings, DefaultsWithoutVariablesOrIni)
     EXPECT_EQ(s.ftpTls, FtpTlsMode::Auto);
     EXPECT_EQ(s.ftpConnectTimeoutSec, 15);
     EXPECT_EQ(s.ftpTransferTimeoutSec, 60);
+    EXPECT_EQ(s.ftpCaFile, QString());
     EXPECT_EQ(s.logFile, QString());
 }
 
@@ -54,7 +55,7 @@ TEST_F(Settings, IniFillsInAndVariablesWin)
 {
     writeIni("[database]\nuser=shopuser\npassword=from-ini\nserver=db.internal\n"
              "[approval]\nfolder=/srv/approval\n"
-             "[ftp]\ntls=required\nconnect_timeout=5\ntransfer_timeout=abc\n"
+             "[ftp]\ntls=required\nconnect_timeout=5\ntransfer_timeout=abc\nca_file=/etc/jrx/ftp-ca.pem\n"
              "[log]\nfile=/var/log/jrxlib.log\n");
     qputenv("JRX_DB_PASSWORD", "from-variable");
     qputenv("JRX_FTP_TLS", "off");
@@ -66,6 +67,7 @@ TEST_F(Settings, IniFillsInAndVariablesWin)
     EXPECT_EQ(s.ftpTls, FtpTlsMode::Off);
     EXPECT_EQ(s.ftpConnectTimeoutSec, 5);
     EXPECT_EQ(s.ftpTransferTimeoutSec, 60) << "an unreadable value keeps the default";
+    EXPECT_EQ(s.ftpCaFile, "/etc/jrx/ftp-ca.pem");
     EXPECT_EQ(s.logFile, "/var/log/jrxlib.log");
 }
 
