@@ -115,7 +115,8 @@ PrintDialogTest::Run PrintDialogTest::runDialog(const QString& formCode, const Q
         if (FrDocPrintForm_2010 == &dialog && dialog.isVisible()) {
             // Closing stops a request still loading, so the recorder would
             // miss it: let it finish first.
-            QTest::qWaitFor([&] { return !dialog.WebBrowser1->busy(); }, 10000);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.WebBrowser1->busy(); }, 10000))
+                << "the mail request did not finish";
             dialog.BExit->click();
         }
     });

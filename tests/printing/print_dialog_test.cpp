@@ -230,7 +230,7 @@ TEST_F(PrintDialog, ExitWhileTheRequestLoadsStopsIt)
     QString status;
     const Run run = runDialog(QStringLiteral("SO01"), QStringLiteral("SO6900003"), QStringLiteral("N"), {},
                               [&](TFrDocPrintForm_2010& dialog) {
-                                  QTest::qWaitFor([&] { return silent.hasPendingConnections(); }, 5000);
+                                  EXPECT_TRUE(QTest::qWaitFor([&] { return silent.hasPendingConnections(); }, 5000));
                                   loadingBefore = dialog.WebBrowser1->busy();
                                   dialog.BExit->click();
                                   loadingAfter = dialog.WebBrowser1->busy();

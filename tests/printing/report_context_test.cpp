@@ -1,0 +1,90 @@
+// What the library gives a template: DOCNO, the two functions, the two
+// datasets of the configuration module and the company connection.
+#include "print_dialog_fixture.h"
+
+#include "platform/report/prepare.h"
+#include "printing/report_context.h"
+#include "utility/U_Utility.h"
+
+#include "support/test_env.h"
+
+#include <QFile>
+
+using namespace jrx;
+using namespace jrx::test;
+
+namespace {
+
+QStringList textsOf(const report::Document& document)
+{
+    QStringList texts;
+    for (const report::Page& page : document.pages) {
+        for (const report::PageItem& item : page.items) {
+            if (const auto* text = std::get_if<report::TextItem>(&item))
+                texts << text->text;
+        }
+    }
+    return texts;
+}
+
+report::Document prepared(const QString& body, const QString& docNo, const QString& queries = {})
+{
+    const QString xml = QStringLiteral(R"(<report version="1"><queries>%1</queries>
+  <reportTitle height="60">%2</reportTitle></report>)")
+                            .arg(queries, body);
+    const QString path = scratchDir(QStringLiteral("context")) + QStringLiteral("/t.xml");
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(xml.toUtf8());
+    file.close();
+    printing::LibraryReportContext library(docNo);
+    return report::prepare(report::Template::load(path), library.context());
+}
+
+QString text(int y, const QString& expression)
+{
+    return QStringLiteral(R"(<text x="0" y="%1" width="180" height="6" wrap="false">[%2]</text>)").arg(y).arg(expression);
+}
+
+} // namespace
+
+class LibraryContext : public PrintDialogTest {};
+
+TEST_F(LibraryContext, TemplateGetsDocumentNumberFunctionsAndDatasets)
+{
+    const QString queries = QStringLiteral(R"(<query name="Order"><sql>select sono, total from sohd
+      where trim(sono) = :docno and delflag = 'N'</sql><param name="docno" value="Docno"/></query>)");
+    const QString body = text(0, QStringLiteral("&lt;Order.\"sono\"&gt;")) + text(6, QStringLiteral("docno"))
+        + text(12, QStringLiteral("tell_real_thai(1234.5, 2)")) + text(18, QStringLiteral("TELL_REAL_THAI(&lt;Order.\"total\"&gt;, 2)"))
+        + text(24, QStringLiteral("GetUserNameTable(3, 'Email')"))
+        + text(30, QStringLiteral("&lt;FrxCompanyConfig.\"namethai\"&gt;"))
+        + text(36, QStringLiteral("&lt;FrxUserName.\"Email\"&gt;"));
+
+    const QStringList texts = textsOf(prepared(body, QStringLiteral("SO6900001"), queries));
+    ASSERT_EQ(texts.size(), 7);
+    EXPECT_EQ(texts[0], QStringLiteral("SO6900001"));
+    EXPECT_EQ(texts[1], QStringLiteral("SO6900001"));
+    EXPECT_EQ(texts[2], Tell_Real_Thai(1234.5, 2));
+    EXPECT_EQ(texts[3], Tell_Real_Thai(5653.22, 2));
+    EXPECT_EQ(texts[4], QStringLiteral("somchai@siamminimart.co.th"));
+    EXPECT_EQ(texts[5], QStringLiteral("บริษัท สยามมินิมาร์ท จำกัด"));
+    EXPECT_EQ(texts[6], QStringLiteral("wanna@siamminimart.co.th"));
+}
+
+TEST_F(LibraryContext, DocumentNumberWithQuotesArrivesAsWritten)
+{
+    const QString docNo = QStringLiteral("SO'69' + 'x");
+    const QStringList texts = textsOf(prepared(text(0, QStringLiteral("DOCNO")), docNo));
+    EXPECT_EQ(texts, QStringList{docNo});
+    EXPECT_EQ(printing::quotedLiteral(docNo), QStringLiteral("'SO''69'' + ''x'"));
+}
+
+TEST_F(LibraryContext, FunctionCallbackAnswersOnlyTheLibrarysFunctions)
+{
+    EXPECT_EQ(printing::libraryReportFunction(QStringLiteral("TELL_REAL_THAI"), {21.0, qint64(258)}).toString(),
+              Tell_Real_Thai(21.0, 2)) << "Dec is taken as a byte";
+    EXPECT_EQ(printing::libraryReportFunction(QStringLiteral("GETUSERNAMETABLE"), {qint64(7), QStringLiteral("code")})
+                  .toString(),
+              QStringLiteral("WANNA"));
+    EXPECT_FALSE(printing::libraryReportFunction(QStringLiteral("SHELL"), {QStringLiteral("x")}).isValid());
+}
