@@ -139,6 +139,18 @@ select quote_ident(n.nspname) || '.' || quote_ident(p.proname), p.prokind,
    and (($2::text is null and pg_function_is_visible(p.oid)) or n.nspname = $2::text)
  order by p.oid, a.ord)";
 
+constexpr Oid kTextOid = 25;
+
+// The parameter number of "could not determine data type of parameter $N".
+int undeterminedParam(const PGresult* result)
+{
+    if (qstrcmp(PQresultErrorField(result, PG_DIAG_SQLSTATE), "42P18") != 0)
+        return 0;
+    const QByteArray message = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
+    const qsizetype dollar = message.lastIndexOf('$');
+    return dollar < 0 ? 0 : message.mid(dollar + 1).toInt();
+}
+
 ParamDirection directionOf(char mode)
 {
     switch (mode) {
@@ -196,9 +208,19 @@ std::unique_ptr<Statement> PgDriver::prepareText(const QString& text, int paramC
     if (!connected())
         throw DbError(QStringLiteral("the connection is closed"), {}, text);
     const QByteArray name = "jrx_" + QByteArray::number(++m_session->nextStatement);
-    const ResultPtr result = wrap(PQprepare(m_session->conn, name.constData(), text.toUtf8().constData(), paramCount, nullptr));
-    if (PQresultStatus(result.get()) != PGRES_COMMAND_OK)
-        raise(m_session->conn, result.get(), text);
+    const QByteArray utf8 = text.toUtf8();
+    // Unknown types let the server infer each parameter from its place. A
+    // parameter whose place says nothing (":p is null" alone) is taken as text.
+    std::vector<Oid> types(paramCount, 0);
+    for (;;) {
+        const ResultPtr result = wrap(PQprepare(m_session->conn, name.constData(), utf8.constData(), paramCount, types.data()));
+        if (PQresultStatus(result.get()) == PGRES_COMMAND_OK)
+            break;
+        const int undetermined = undeterminedParam(result.get());
+        if (undetermined < 1 || undetermined > paramCount || types[undetermined - 1] != 0)
+            raise(m_session->conn, result.get(), text);
+        types[undetermined - 1] = kTextOid;
+    }
     ++m_preparedCount;
     return std::make_unique<PgStatement>(m_session, name, text, paramCount);
 }

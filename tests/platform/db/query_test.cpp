@@ -281,6 +281,22 @@ TEST_P(QueryTest, ARefusedConnectionSaysSoWithoutThePassword)
     }
 }
 
+// Through libpq a parameter whose place in the statement gives the server no
+// type (psqlODBC refuses such a statement) goes as text.
+TEST(PgQuery, AParameterWhosePlaceSaysNoTypeIsTakenAsText)
+{
+    auto shop = test::openConnection(Via::Libpq, "shop01");
+    Query q;
+    q.setConnection(shop.get());
+    q.setSql({"select count(*) n from tax where (:code is null) or (:other is null and code = 'V7')"});
+    q.setParamText("code", "x");
+    q.open();
+    EXPECT_EQ(q.fieldAsInteger("n"), 1);
+    q.setParam("CODE", Value{});
+    q.open();
+    EXPECT_EQ(q.fieldAsInteger("n"), 3);
+}
+
 // Provider options "ODBC.Keyword=value" reach the ODBC driver's connection
 // string: here psqlODBC's statements run when it connects.
 TEST(OdbcConnection, ProviderOptionsReachTheOdbcDriver)
