@@ -65,7 +65,7 @@ QString Query::statement() const
     return m_sql.join(u'\n');
 }
 
-Query::Parsed& Query::parsed()
+Query::Parsed& Query::parsed() const
 {
     if (!m_parsed) {
         m_parsed = std::make_unique<Parsed>();
@@ -86,7 +86,7 @@ void Query::setParam(const QString& name, const Value& value)
 
 QStringList Query::paramNames() const
 {
-    return const_cast<Query*>(this)->parsed().statement.names;
+    return parsed().statement.names;
 }
 
 Statement& Query::preparedStatement()

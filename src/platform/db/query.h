@@ -90,14 +90,14 @@ public:
 
 private:
     struct Parsed;
-    Parsed& parsed();                          // made from the lines when first needed
+    Parsed& parsed() const;                    // made from the lines when first needed
     Statement& preparedStatement();            // prepares on the server unless still prepared
     int fieldIndex(const QString& name) const; // raises "field not found"
     const Cell& cell(int index) const;         // NULL when there is no current row
 
     Connection* m_connection = nullptr;
     QStringList m_sql;
-    std::unique_ptr<Parsed> m_parsed;         // the statement split at its parameters
+    mutable std::unique_ptr<Parsed> m_parsed; // the statement split at its parameters
     std::unique_ptr<ResultSet> m_result;
     int m_row = -1;
     int64_t m_rowsAffected = 0;
