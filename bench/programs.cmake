@@ -35,3 +35,6 @@ jrx_bench_program(bench-render
 jrx_bench_program(bench-show
   SOURCES ${JRX_BENCH_DIR}/show_step.cpp
   LIBS jrx_core)
+jrx_bench_program(bench-thai-words
+  SOURCES ${JRX_BENCH_DIR}/thai_words.cpp
+  LIBS jrx_core)

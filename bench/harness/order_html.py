@@ -5,6 +5,7 @@ Noto Sans for Latin, Loma for Thai) and an A4 print stylesheet."""
 
 import html
 import json
+import subprocess
 
 import environment
 
@@ -25,6 +26,7 @@ table.lines tr { page-break-inside: avoid; }
 td.n { text-align: right; white-space: nowrap; }
 table.totals { margin-left: auto; border-collapse: collapse; margin-top: 2mm; }
 table.totals td { padding: 0.5mm 2mm; }
+.words { text-align: center; font-weight: bold; border: 0.3mm solid #000; padding: 1mm; margin-top: 2mm; }
 .sign { margin-top: 12mm; width: 100%; }
 .sign td { text-align: center; width: 33%; padding-top: 10mm; }
 """
@@ -47,6 +49,8 @@ select json_build_object(
   'customer', json_build_object('code', c.code, 'name', c.name,
      'address', concat_ws(' ', c.address1, c.address2, c.address3, c.zipcode), 'phone', c.phoneno),
   'subtotal', h.subtotal, 'taxrate', h.taxrate, 'taxtotal', h.taxtotal, 'total', h.total,
+  'weight', (select sum(d.quantity * u.volumnfraction) from sodt d
+               join productunits u on u.id = d.productunits where d.sohd = h.id),
   'lines', (select json_agg(json_build_object(
        'no', d.sorecno, 'code', p.code, 'name', p.thainame, 'quantity', d.quantity,
        'unit', u.unitname, 'price', d.price, 'discount', d.discountamt, 'total', d.total)
@@ -70,6 +74,13 @@ def _money(value):
 
 def _quantity(value):
     return f"{float(value or 0):,.0f}"
+
+
+def _thai_words(env, amount):
+    """The total in Thai words from the library's own function, so both sides print the same text."""
+    program = env.build / "bench" / "bench-thai-words"
+    return subprocess.run([str(program), str(amount)], capture_output=True, text=True,
+                          check=True).stdout.strip()
 
 
 def order_page(env: environment.Environment, sono: str) -> str:
@@ -105,6 +116,8 @@ def order_page(env: environment.Environment, sono: str) -> str:
 <tr><td>ภาษีมูลค่าเพิ่ม {_money(order['taxrate'])} %</td><td class="n">{_money(order['taxtotal'])}</td></tr>
 <tr><td><b>จำนวนเงินรวมทั้งสิ้น</b></td><td class="n"><b>{_money(order['total'])}</b></td></tr>
 </table>
+<div>น้ำหนักรวมโดยประมาณ {_money(order['weight'])} กก.</div>
+<div class="words">({e(_thai_words(env, order['total']))})</div>
 <div>หมายเหตุ: {e(order['remark'] or '')}</div>
 <table class="sign"><tr><td>ผู้สั่งซื้อ</td><td>ผู้อนุมัติ</td><td>ผู้รับมอบอำนาจ</td></tr></table>
 </body></html>

@@ -90,9 +90,10 @@ def load_sql():
 
     products = [(first + 1 + i, f"B{i + 1:05d}", product_name(i), "N", "N", "Y") for i in range(PRODUCT_COUNT)]
     sql.append(_insert("product", ["id", "code", "thainame", "negative", "delflag", "active"], products))
-    units = [(first + 1 + i, first + 1 + i, _UNITS[i % len(_UNITS)], 1, "Y", f"885{i + 1:010d}")
-             for i in range(PRODUCT_COUNT)]
-    sql.append(_insert("productunits", ["id", "product", "unitname", "fraction", "stockunitflag", "barcode"], units))
+    units = [(first + 1 + i, first + 1 + i, _UNITS[i % len(_UNITS)], 1, "Y", f"885{i + 1:010d}",
+              round(0.05 * (i % 40 + 1), 2)) for i in range(PRODUCT_COUNT)]
+    sql.append(_insert("productunits", ["id", "product", "unitname", "fraction", "stockunitflag", "barcode",
+                                        "volumnfraction"], units))
     prices = [(first + 1 + i, first + 1 + i, first + 1 + i, 1, round(rng.uniform(9, 950), 2))
               for i in range(PRODUCT_COUNT)]
     sql.append(_insert("productprice", ["id", "product", "productunits", "pricetype", "price"], prices))
