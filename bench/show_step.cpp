@@ -123,13 +123,16 @@ int main(int argc, char** argv)
     for (const QString& page : pages)
         pagesDone = std::max(pagesDone, timesOf(folder.filePath(page)).changed);
 
-    std::printf("pdf_begin=%.6f pdf_end=%.6f jpeg_end=%.6f ftp_connected=%.6f ftp_end=%.6f request=%.6f "
-                "visible=%.6f pages=%lld\n",
-                pdf.born - start, pdf.changed - start, pagesDone - start,
-                LogMarks::first(QStringLiteral("FTP session with")) - start,
-                LogMarks::last(QStringLiteral("FTP upload of")) - start,
-                LogMarks::first(QStringLiteral("web request")) - start, watch.visibleAt - start,
-                static_cast<long long>(pages.size()));
+    // A mark the run did not leave (a log category switched off) is left out.
+    const std::pair<const char*, double> marks[] = {
+        {"pdf_begin", pdf.born}, {"pdf_end", pdf.changed}, {"jpeg_end", pagesDone},
+        {"ftp_connected", LogMarks::first(QStringLiteral("FTP session with"))},
+        {"ftp_end", LogMarks::last(QStringLiteral("FTP upload of"))},
+        {"request", LogMarks::first(QStringLiteral("web request"))}, {"visible", watch.visibleAt}};
+    for (const auto& [name, at] : marks)
+        if (at > 0)
+            std::printf("%s=%.6f ", name, at - start);
+    std::printf("pages=%lld\n", static_cast<long long>(pages.size()));
     JRXLibClose();
     return 0;
 }

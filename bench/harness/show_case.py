@@ -55,8 +55,10 @@ def run(plan, report):
         samples = measure.alternate([side], plan.rounds, plan.warmup, plan.work / "show" / docno)[side.name]
         marks = [_marks(sample) for sample in samples]
         for phase, start, end in PHASES:
-            rows.append([f"{docno} ({pages} p.)", phase,
-                         seconds(statistics.median(m[end] - (m[start] if start else 0) for m in marks))])
+            seen = all(end in m and (start is None or start in m) for m in marks)
+            took = (seconds(statistics.median(m[end] - (m[start] if start else 0) for m in marks))
+                    if seen else "not seen")
+            rows.append([f"{docno} ({pages} p.)", phase, took])
         rows.append([f"{docno} ({pages} p.)", "**call to visible dialog**",
                      seconds(statistics.median(m["visible"] for m in marks))])
     report.table("Show step of the print dialog (DocPrintForm to visible dialog)", ["order", "phase", "median"],
