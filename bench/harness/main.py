@@ -9,6 +9,7 @@ Exits non-zero when any run of any side fails.
 
 import argparse
 import shutil
+import signal
 import sys
 from pathlib import Path
 
@@ -26,6 +27,8 @@ CASES = {"render": render_case, "services": services_case, "startup": startup_ca
 
 
 def main(argv):
+    # A run ended from outside (a test's time limit) still stops its servers.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     parser = argparse.ArgumentParser(prog="bench/run")
     parser.add_argument("build", type=Path)
     parser.add_argument("--smoke", action="store_true")
