@@ -104,7 +104,7 @@ def run(plan, report):
                          "exact" if found == len(names) else f"NO ({found} of {len(names)})"])
             if side.name == OURS:
                 scaling[lines] = (wall, page_count, rss)
-                our_pdf = (pdf.stat().st_size, found == len(names))
+                our_pdf = (pdf, found == len(names))
         if lines == 200 and ours and peers:
             _rendering_targets(report, samples, work, peers, our_pdf)
         report.table(f"Rendering: sales order of {lines:,} lines",
@@ -118,11 +118,15 @@ def _rendering_targets(report, samples, work, peers, our_pdf):
     speedup = measure.median_ratio(samples[faster.name], samples[OURS])
     report.target("rendering 200 lines (whole process, PDF): faster peer / ours ≥ 5×",
                   f"{ratio(speedup)} ({faster.name})", speedup >= 5)
-    report.target("rendering: Thai product names extracted exactly (ours)",
+    report.target("rendering 200 lines: Thai product names extracted exactly (ours)",
                   "exact" if our_pdf[1] else "not exact", our_pdf[1])
-    smallest = min(_last_pdf(work, side.name).stat().st_size for side in peers)
+    ours_pdf = our_pdf[0]
+    smallest = min(peers, key=lambda side: _last_pdf(work, side.name).stat().st_size)
+    peer_pdf = _last_pdf(work, smallest.name)
     report.target("rendering 200 lines: our PDF no larger than the peers'",
-                  f"{size(our_pdf[0])} against {size(smallest)}", our_pdf[0] <= smallest)
+                  f"{size(ours_pdf.stat().st_size)} ({pdf_check.pages(ours_pdf)} pages) against "
+                  f"{size(peer_pdf.stat().st_size)} ({smallest.name}, {pdf_check.pages(peer_pdf)} pages)",
+                  ours_pdf.stat().st_size <= peer_pdf.stat().st_size)
 
 
 def _scaling(report, scaling, notes):
