@@ -7,6 +7,7 @@
 #include "platform/db/query.h"
 
 #include "support/modal_driver.h"
+#include "support/test_db.h"
 #include "support/test_env.h"
 
 #include <QDir>
@@ -40,15 +41,7 @@ void CompanyTest::SetUp()
     QDir::setCurrent(workDir);
     core::reloadDeploymentSettings(workDir);
 
-    m_admin = std::make_unique<db::Connection>();
-    db::ConnectionSettings& s = m_admin->settings();
-    s.providerName = QStringLiteral("PostgreSQL");
-    s.server = serviceEnv("JRX_PG_SOCKET_DIR");
-    s.port = serviceEnv("JRX_PG_PORT").toInt();
-    s.database = QStringLiteral("shop01");
-    s.userName = serviceEnv("JRX_DB_USER");
-    s.password = serviceEnv("JRX_DB_PASSWORD");
-    m_admin->open();
+    m_admin = openTestConnection(QStringLiteral("shop01"));
 
     armBoxRecorder();
 }
@@ -83,19 +76,12 @@ void CompanyTest::startModule()
 
 void CompanyTest::exec(const QString& sql)
 {
-    db::Query query;
-    query.setConnection(m_admin.get());
-    query.setSql({sql});
-    query.execSQL();
+    execSql(*m_admin, sql);
 }
 
 QVariant CompanyTest::scalar(const QString& sql)
 {
-    db::Query query;
-    query.setConnection(m_admin.get());
-    query.setSql({sql});
-    query.open();
-    return query.isEmpty() ? QVariant() : query.fieldValue(0);
+    return scalarSql(*m_admin, sql);
 }
 
 void CompanyTest::atEnd(const QString& sql)

@@ -4,6 +4,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 #include "support/modal_driver.h"
+#include "support/test_db.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -123,19 +124,7 @@ QStringList BoxRecorder::texts() const
 
 void execSql(const QString& database, const QString& statement)
 {
-    jrx::db::Connection connection;
-    jrx::db::ConnectionSettings& settings = connection.settings();
-    settings.providerName = QStringLiteral("PostgreSQL");
-    settings.server = serviceEnv("JRX_PG_SOCKET_DIR");
-    settings.port = serviceEnv("JRX_PG_PORT").toInt();
-    settings.database = database;
-    settings.userName = serviceEnv("JRX_DB_USER");
-    settings.password = serviceEnv("JRX_DB_PASSWORD");
-    connection.open();
-    jrx::db::Query query;
-    query.setConnection(&connection);
-    query.setSql({statement});
-    query.execSQL();
+    jrx::test::execSql(*jrx::test::openTestConnection(database), statement);
 }
 
 } // namespace jrx::test

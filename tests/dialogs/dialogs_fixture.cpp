@@ -6,6 +6,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 
+#include "support/test_db.h"
 #include "support/test_env.h"
 
 #include <QAbstractButton>
@@ -45,8 +46,8 @@ void DialogsTest::SetUp()
     m_previousDir = QDir::currentPath();
     QDir::setCurrent(m_workDir);
     core::reloadDeploymentSettings(m_workDir);
-    m_config = connect(ConfigDb);
-    m_company = connect(CompanyDb);
+    m_config = openTestConnection(ConfigDb);
+    m_company = openTestConnection(CompanyDb);
 }
 
 void DialogsTest::TearDown()
@@ -60,20 +61,6 @@ void DialogsTest::TearDown()
     m_config.reset();
     m_company.reset();
     QDir::setCurrent(m_previousDir);
-}
-
-std::unique_ptr<db::Connection> DialogsTest::connect(const QString& database)
-{
-    auto connection = std::make_unique<db::Connection>();
-    db::ConnectionSettings& s = connection->settings();
-    s.providerName = QStringLiteral("PostgreSQL");
-    s.server = serviceEnv("JRX_PG_SOCKET_DIR");
-    s.port = serviceEnv("JRX_PG_PORT").toInt();
-    s.database = database;
-    s.userName = serviceEnv("JRX_DB_USER");
-    s.password = serviceEnv("JRX_DB_PASSWORD");
-    connection->open();
-    return connection;
 }
 
 void DialogsTest::startModules(bool reachable)
@@ -92,10 +79,7 @@ void DialogsTest::startModules(bool reachable)
 
 void DialogsTest::run(db::Connection& connection, const QString& sql)
 {
-    db::Query query;
-    query.setConnection(&connection);
-    query.setSql({sql});
-    query.execSQL();
+    execSql(connection, sql);
 }
 
 void DialogsTest::configSql(const QString& sql)
@@ -110,11 +94,7 @@ void DialogsTest::companySql(const QString& sql)
 
 QVariant DialogsTest::companyScalar(const QString& sql)
 {
-    db::Query query;
-    query.setConnection(m_company.get());
-    query.setSql({sql});
-    query.open();
-    return query.isEmpty() ? QVariant() : query.fieldValue(0);
+    return scalarSql(*m_company, sql);
 }
 
 void DialogsTest::atEnd(const QString& database, const QString& sql)

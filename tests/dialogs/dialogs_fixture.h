@@ -51,7 +51,6 @@ protected:
     QStringList logSince();
 
 private:
-    std::unique_ptr<db::Connection> connect(const QString& database);
     void run(db::Connection& connection, const QString& sql);
 
     QString m_workDir;
