@@ -1,9 +1,13 @@
 #include "printing/report_context.h"
 
+#include "JRXLib.h"
 #include "company/Fr_DM.h"
+#include "core/startup.h"
 #include "config/Fr_DmConfig.h"
 #include "platform/report/dataset.h"
 #include "utility/U_Utility.h"
+
+#include "platform/base/error.h"
 
 namespace jrx::printing {
 
@@ -39,6 +43,23 @@ LibraryReportContext::LibraryReportContext(const QString& docNo)
 }
 
 LibraryReportContext::~LibraryReportContext() = default;
+
+LibrarySession::LibrarySession(const QStringList& hostArguments)
+{
+    if (DmConfig)
+        throw Error(QStringLiteral("The library is already started in this process."));
+    JRXLibStartup(QStringList{QStringLiteral("jrx-render")} + hostArguments);
+    if (!DM) {
+        JRXLibClose();
+        throw Error(QStringLiteral("The library could not start for the arguments \"%1\".")
+                        .arg(hostArguments.join(u' ')));
+    }
+}
+
+LibrarySession::~LibrarySession()
+{
+    JRXLibClose();
+}
 
 QVariant libraryReportFunction(const QString& upperName, const QVariantList& args)
 {

@@ -94,6 +94,7 @@ TEST_F(Printer, PrintSetsThePreviewToolbarFromTheLayoutsFlag)
         if (modal->objectName() != QStringLiteral("preview"))
             return;
         *seen = visibleButtons(modal);
+        modal->grab().save(binaryDir() + QStringLiteral("/printing_preview.png"));
         modal->close();
     };
     // Row 1 of SO01.fr3 has ShowPrintPreview "Y", row 2 "N".

@@ -2,10 +2,15 @@
 // datasets of the configuration module and the company connection.
 #include "print_dialog_fixture.h"
 
+#include "JRXLib.h"
+#include "config/Fr_DmConfig.h"
+#include "company/Fr_DM.h"
+#include "platform/report/export.h"
 #include "platform/report/prepare.h"
 #include "printing/report_context.h"
 #include "utility/U_Utility.h"
 
+#include "support/modal_driver.h"
 #include "support/test_env.h"
 
 #include <QFile>
@@ -87,4 +92,39 @@ TEST_F(LibraryContext, FunctionCallbackAnswersOnlyTheLibrarysFunctions)
                   .toString(),
               QStringLiteral("WANNA"));
     EXPECT_FALSE(printing::libraryReportFunction(QStringLiteral("SHELL"), {QStringLiteral("x")}).isValid());
+}
+
+TEST_F(LibraryContext, TemplatePreparedOutsideTheDialogMatchesTheApprovalImage)
+{
+    const QString docNo = QStringLiteral("SO6900002");
+    EXPECT_TRUE(runDialog(QStringLiteral("SO01"), docNo, QStringLiteral("N"), {}).dialogShown);
+    const QString dialogPage = approvalDir() + docNo + QStringLiteral(".2.JPG");
+    ASSERT_TRUE(QFile::exists(dialogPage));
+
+    printing::LibraryReportContext library(docNo);
+    const report::Document document =
+        report::prepare(report::Template::load(workDir + QStringLiteral("/templates/sales_order.xml")), library.context());
+    const QString out = scratchDir(QStringLiteral("outside")) + QStringLiteral("/page.JPG");
+    const QStringList pages = report::exportJpeg(document, out);
+    ASSERT_GE(pages.size(), 2);
+    EXPECT_EQ(fileBytes(pages[1]), fileBytes(dialogPage));
+}
+
+TEST_F(LibraryContext, SessionStartsAndClosesTheLibraryForATool)
+{
+    JRXLibClose(); // the fixture's start-up; a tool starts on its own
+    ASSERT_EQ(DmConfig, nullptr);
+    {
+        printing::LibrarySession session({QStringLiteral("0"), QStringLiteral("3"), QStringLiteral("shop01"), {}});
+        ASSERT_NE(DM, nullptr);
+        const QStringList texts = textsOf(prepared(text(0, QStringLiteral("&lt;FrxUserName.\"code\"&gt;")), {}));
+        EXPECT_EQ(texts, QStringList{QStringLiteral("SOMCHAI")});
+        EXPECT_THROW(printing::LibrarySession again({QStringLiteral("0"), QStringLiteral("3"), QStringLiteral("shop01")}),
+                     Error);
+    }
+    EXPECT_EQ(DM, nullptr);
+    EXPECT_EQ(DmConfig, nullptr);
+    const auto notFound = onNextModal([](QWidget* box) { clickButton(box, QStringLiteral("OK")); });
+    EXPECT_THROW(printing::LibrarySession({QStringLiteral("0"), QStringLiteral("3"), QStringLiteral("nosuchdb")}), Error);
+    EXPECT_TRUE(notFound->ran);
 }
