@@ -268,3 +268,27 @@ TEST_F(PrintDialog, DocumentNumberWithAPathIsRefusedAndNothingIsWritten)
     QTest::qWait(300);
     EXPECT_TRUE(recordedRequests().isEmpty());
 }
+
+TEST_F(PrintDialog, KindOfFormChoosesFtpFolderAndRequestType)
+{
+    struct Case {
+        const char* formCode;
+        const char* folder;
+        const char* type;
+    };
+    const Case cases[] = {{"PORQ01", "PRQ", "prq"}, {"PO01", "PO", "po"}, {"po01", "PREIS", "preis"}, {"IV01", "PREIS", "preis"}};
+    const QString docNo = QStringLiteral("SO6900003");
+    for (const Case& c : cases) {
+        addSystemForm(QString::fromLatin1(c.formCode), QStringLiteral("templates/sales_order.xml"));
+        removeDocumentFiles(ftpDir(QString::fromLatin1(c.folder)), docNo);
+        EXPECT_TRUE(runDialog(QString::fromLatin1(c.formCode), docNo, QStringLiteral("N"), {}).dialogShown);
+        EXPECT_EQ(fileBytes(ftpDir(QString::fromLatin1(c.folder)) + docNo + QStringLiteral(".PDF")),
+                  fileBytes(approvalDir() + docNo + QStringLiteral(".PDF")))
+            << c.formCode;
+    }
+    ASSERT_TRUE(waitForRequests(4));
+    const QStringList requests = recordedRequests();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(queryItems(requests.value(i)).value(0), (QPair<QString, QString>("type", cases[i].type))) << cases[i].formCode;
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
+}
