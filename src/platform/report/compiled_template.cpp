@@ -5,6 +5,7 @@
 #include "platform/report/text_layout.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <QRegularExpression>
 
 namespace jrx::report {
@@ -60,6 +61,7 @@ public:
             if (!q.master.isEmpty() && !m_datasets.contains(upperName(q.master)))
                 throw reportError(m_model, q.pos, QStringLiteral("query ") + q.name,
                                   QStringLiteral("unknown master dataset %1").arg(q.master));
+            checkMasterChain(q);
             for (const QueryDef::Param& p : q.params)
                 m_out.params.insert(&p, expression(p.expression, p.pos, QStringLiteral("query %1, parameter %2").arg(q.name, p.name)));
         }
@@ -82,6 +84,22 @@ private:
         const DataBandDef* owner;
         const GroupDef* group;
     };
+
+    // A detail query runs again whenever its master moves; a chain of
+    // masters that comes back to the query would never end.
+    void checkMasterChain(const QueryDef& q)
+    {
+        QString master = q.master;
+        for (size_t steps = 0; !master.isEmpty(); ++steps) {
+            if (master.compare(q.name, Qt::CaseInsensitive) == 0 || steps > m_model.queries.size())
+                throw reportError(m_model, q.pos, QStringLiteral("query ") + q.name,
+                                  QStringLiteral("its master chain comes back to itself"));
+            const auto next = std::find_if(m_model.queries.begin(), m_model.queries.end(), [&](const QueryDef& other) {
+                return other.name.compare(master, Qt::CaseInsensitive) == 0;
+            });
+            master = next == m_model.queries.end() ? QString() : next->master;
+        }
+    }
 
     void collectBandNames(const DataBandDef& d)
     {

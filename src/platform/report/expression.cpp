@@ -196,6 +196,19 @@ public:
 private:
     void advance() { m_tok = m_lexer.next(); }
 
+    // Parsing recurses once per parenthesis, sign and "not"; a bound keeps a
+    // pathological expression from exhausting the stack.
+    static constexpr int kMaxDepth = 200;
+    struct Depth {
+        Parser& p;
+        explicit Depth(Parser& parser) : p(parser)
+        {
+            if (++p.m_depth > kMaxDepth)
+                throw ExpressionError(QStringLiteral("expression nested too deeply"), p.m_tok.offset);
+        }
+        ~Depth() { --p.m_depth; }
+    };
+
     QString tokenText() const
     {
         switch (m_tok.kind) {
@@ -243,6 +256,7 @@ private:
     // Lowest to highest: or, and, not, comparison, + -, * / div mod, sign.
     Node orExpr()
     {
+        const Depth depth(*this);
         Node left = andExpr();
         while (isWord("OR")) {
             const int at = m_tok.offset;
@@ -265,6 +279,7 @@ private:
 
     Node notExpr()
     {
+        const Depth depth(*this);
         if (isWord("NOT")) {
             Node n = make(ExprNode::Type::Unary, m_tok.offset);
             n->op = QStringLiteral("NOT");
@@ -319,6 +334,7 @@ private:
 
     Node sign()
     {
+        const Depth depth(*this);
         if (isOp("-") || isOp("+")) {
             Node n = make(ExprNode::Type::Unary, m_tok.offset);
             n->op = m_tok.text;
@@ -422,6 +438,7 @@ private:
 
     Lexer m_lexer;
     Token m_tok;
+    int m_depth = 0;
 };
 
 [[noreturn]] void typeError(const ExprNode& n, const QString& what)

@@ -284,8 +284,14 @@ private:
             band.startNewPage = a.flag("startNewPage", false);
     }
 
-    DataBandDef readDataBand()
+    // Detail bands nest; a bound keeps a pathological file from exhausting
+    // the stack here and when the report runs.
+    static constexpr int kMaxDataNesting = 16;
+
+    DataBandDef readDataBand(int level = 1)
     {
+        if (level > kMaxDataNesting)
+            fail(QStringLiteral("data bands nest more than %1 deep").arg(kMaxDataNesting));
         DataBandDef d;
         d.band.kind = Band::Kind::Data;
         d.band.pos = pos();
@@ -302,7 +308,7 @@ private:
             if (n == QLatin1String("header")) readSingleBand(d.header, Band::Kind::Header);
             else if (n == QLatin1String("footer")) readSingleBand(d.footer, Band::Kind::Footer);
             else if (n == QLatin1String("group")) d.groups.push_back(readGroup());
-            else if (n == QLatin1String("detailData")) d.details.push_back(readDataBand());
+            else if (n == QLatin1String("detailData")) d.details.push_back(readDataBand(level + 1));
             else readObjectOrFail(d.band);
         }
         return d;

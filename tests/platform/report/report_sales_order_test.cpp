@@ -145,6 +145,20 @@ TEST_F(SalesOrder, FailingQueryFailsWithTheServersMessage)
     }
 }
 
+TEST_F(SalesOrder, MasterChainComingBackIsAnError)
+{
+    const QString xml = QStringLiteral(R"(<report version="1"><queries>
+  <query name="A" master="B"><sql>select 1 as x</sql></query>
+  <query name="B" master="a"><sql>select 1 as x</sql></query>
+</queries></report>)");
+    try {
+        prepare(test::templateFromText(xml), context);
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("query A: its master chain comes back to itself"))) << e.message().toStdString();
+    }
+}
+
 TEST_F(SalesOrder, DetailQueryFollowsItsMastersRow)
 {
     // Two orders as master rows, each with its own lines re-read by header id.

@@ -130,4 +130,32 @@ TEST(ReportTemplate, MalformedInputGivesErrorsNotCrashes)
     }
 }
 
+TEST(ReportTemplate, PathologicalNestingIsRefusedNotRecursedInto)
+{
+    QString nested;
+    for (int i = 0; i < 5000; ++i)
+        nested += QStringLiteral("<detailData name=\"D%1\" dataset=\"X\">").arg(i);
+    EXPECT_TRUE(errorOf(QStringLiteral("<report version=\"1\"><masterData name=\"M\" dataset=\"X\">") + nested)
+                    .contains(QStringLiteral("data bands nest more than 16 deep")));
+
+    const struct {
+        QString expression;
+        const char* message;
+    } expressions[] = {
+        {QString(100000, u'(') + u'1', "expression nested too deeply"},
+        {QString(100000, u'-') + u'1', "expression nested too deeply"},
+        {QStringLiteral("not ").repeated(100000) + u'1', "expression nested too deeply"},
+    };
+    for (const auto& e : expressions) {
+        const QString xml = QStringLiteral("<report version=\"1\"><reportTitle height=\"10\"><text width=\"50\" height=\"5\">[%1]</text></reportTitle></report>")
+                                .arg(e.expression);
+        try {
+            prepare(Template::fromXml(xml.toUtf8(), QStringLiteral("deep.xml")), ReportContext());
+            ADD_FAILURE() << "no error";
+        } catch (const Error& err) {
+            EXPECT_TRUE(err.message().contains(QString::fromUtf8(e.message))) << err.message().left(200).toStdString();
+        }
+    }
+}
+
 } // namespace
