@@ -31,6 +31,7 @@ net::FtpSettings approvalFtpSettings()
     }
     settings.connectTimeout = std::chrono::seconds(deployment.ftpConnectTimeoutSec);
     settings.transferTimeout = std::chrono::seconds(deployment.ftpTransferTimeoutSec);
+    settings.caFile = deployment.ftpCaFile;
     return settings;
 }
 

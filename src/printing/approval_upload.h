@@ -25,7 +25,8 @@ struct FtpConfigRow {
 // the database's error.
 FtpConfigRow readFtpConfig(db::Query& query, const QString& ftpType);
 
-// The FTP client settings of this deployment: TLS mode and timeouts.
+// The FTP client settings of this deployment: TLS mode, trusted
+// certificates and timeouts.
 net::FtpSettings approvalFtpSettings();
 
 // Logs in to `server` (ending any session the client had), changes to

@@ -5,12 +5,12 @@
 #include "core/deployment_settings.h"
 #include "core/startup.h"
 #include "platform/db/connection.h"
-#include "platform/db/query.h"
 #include "platform/net/web_request.h"
 #include "platform/ui/error_guard.h"
 #include "printing/Fr_DocPrintForm_2010.h"
 
 #include "support/modal_driver.h"
+#include "support/test_db.h"
 #include "support/test_env.h"
 
 #include <QApplication>
@@ -35,22 +35,11 @@ void PrintDialogTest::SetUp()
     writeWorkFile(QStringLiteral("databasetype.dat"), "PGSQL\r\n");
     writeWorkFile(QStringLiteral("Server.Dat"), serviceEnv("JRX_PG_SOCKET_DIR").toUtf8() + "\r\n");
     ASSERT_TRUE(QFile::link(sourceDir() + QStringLiteral("/templates"), workDir + QStringLiteral("/templates")));
-    // The private FTP server's certificate is its own, signed by no authority
-    // this machine trusts; TLS itself is the FTP client's own tests' business.
-    qputenv("JRX_FTP_TLS", "off");
     m_previousDir = QDir::currentPath();
     QDir::setCurrent(workDir);
     core::reloadDeploymentSettings(workDir);
 
-    m_admin = std::make_unique<db::Connection>();
-    db::ConnectionSettings& s = m_admin->settings();
-    s.providerName = QStringLiteral("PostgreSQL");
-    s.server = serviceEnv("JRX_PG_SOCKET_DIR");
-    s.port = serviceEnv("JRX_PG_PORT").toInt();
-    s.database = QStringLiteral("shop01");
-    s.userName = serviceEnv("JRX_DB_USER");
-    s.password = serviceEnv("JRX_DB_PASSWORD");
-    m_admin->open();
+    m_admin = openTestConnection(QStringLiteral("shop01"));
 
     keepTable(QStringLiteral("ftpconfig"));
     keepTable(QStringLiteral("systemform"));
@@ -128,20 +117,13 @@ PrintDialogTest::Run PrintDialogTest::runDialog(const QString& formCode, const Q
 
 void PrintDialogTest::exec(const QString& sql)
 {
-    db::Query query;
-    query.setConnection(m_admin.get());
-    query.setSql({sql});
-    query.execSQL();
+    execSql(*m_admin, sql);
 }
 
 void PrintDialogTest::keepTable(const QString& table)
 {
     const QString saved = QStringLiteral("kept_printing_") + table;
-    db::Query probe;
-    probe.setConnection(m_admin.get());
-    probe.setSql({QStringLiteral("select to_regclass('%1') is not null as found").arg(saved)});
-    probe.open();
-    if (probe.fieldAsBool(QStringLiteral("found"))) { // a run that died left the demo's rows there
+    if (scalarSql(*m_admin, QStringLiteral("select to_regclass('%1') is not null").arg(saved)).toBool()) { // a run that died left the demo's rows there
         exec(QStringLiteral("delete from %1").arg(table));
         exec(QStringLiteral("insert into %1 select * from %2").arg(table, saved));
         exec(QStringLiteral("drop table %1").arg(saved));
