@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTcpServer>
 #include <QTest>
@@ -291,4 +292,57 @@ TEST_F(PrintDialog, KindOfFormChoosesFtpFolderAndRequestType)
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(queryItems(requests.value(i)).value(0), (QPair<QString, QString>("type", cases[i].type))) << cases[i].formCode;
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
+}
+
+TEST_F(PrintDialog, PagesBeyondTheHundredthAreNeitherCountedNorUploaded)
+{
+    const QString docNo = QStringLiteral("SO6900003");
+    addSystemForm(QStringLiteral("SO79"), QStringLiteral("long.xml"));
+    writeWorkFile(QStringLiteral("long.xml"), pagedTemplate(101));
+    removeDocumentFiles(ftpDir(QStringLiteral("SO")), docNo);
+    EXPECT_TRUE(runDialog(QStringLiteral("SO79"), docNo, QStringLiteral("N"), {}).dialogShown);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
+
+    EXPECT_TRUE(QFile::exists(approvalDir() + docNo + QStringLiteral(".101.JPG")));
+    EXPECT_TRUE(QFile::exists(ftpDir(QStringLiteral("SO")) + docNo + QStringLiteral("_100.JPG")));
+    EXPECT_FALSE(QFile::exists(ftpDir(QStringLiteral("SO")) + docNo + QStringLiteral("_101.JPG")));
+    ASSERT_TRUE(waitForRequests(1));
+    EXPECT_TRUE(recordedRequests()[0].contains(QStringLiteral("&totalpages=100&")));
+}
+
+TEST_F(PrintDialog, ControlsAreAsTheUserKnowsThem)
+{
+    runDialog(QStringLiteral("SO01"), QStringLiteral("SO6900003"), QStringLiteral("N"), {}, [](TFrDocPrintForm_2010& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("พิมพ์เอกสาร"));
+        EXPECT_EQ(dialog.size(), QSize(386, 314));
+        EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
+        EXPECT_FALSE(dialog.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+        struct Button {
+            QPushButton* button;
+            const char* caption;
+            QRect place;
+            const char* toolTip;
+        };
+        const Button buttons[] = {
+            {dialog.BDisplay, "แสดง", {6, 10, 81, 23}, "แสดงบนจอภาพ"},
+            {dialog.BPrint, "พิมพ์", {93, 9, 75, 25}, ""},
+            {dialog.BSetPrinter, "กำหนดเครื่องพิมพ์", {173, 9, 130, 25}, ""},
+            {dialog.BExit, "ไม่พิมพ์", {309, 9, 75, 25}, ""},
+        };
+        for (const Button& b : buttons) {
+            EXPECT_EQ(b.button->text(), QString::fromUtf8(b.caption));
+            EXPECT_EQ(b.button->geometry(), b.place) << b.caption;
+            EXPECT_EQ(b.button->toolTip(), QString::fromUtf8(b.toolTip)) << b.caption;
+            EXPECT_EQ(b.button->icon().pixmap(16, 16).size(), QSize(16, 16)) << b.caption;
+            EXPECT_TRUE(b.button->isVisible()) << b.caption;
+        }
+        EXPECT_FALSE(dialog.BtExPDF->isVisible());
+        EXPECT_EQ(dialog.BtExPDF->text(), QStringLiteral("ส่งเรื่องขออนุมัติ"));
+        EXPECT_FALSE(dialog.StatusBar1->isVisible());
+        EXPECT_EQ(dialog.SystemFormList->model()->headerData(0, Qt::Horizontal).toString(),
+                  QStringLiteral("กรุณาเลือกฟอร์มที่ต้องการพิมพ์"));
+        EXPECT_EQ(dialog.SystemFormList->toolTip(), QStringLiteral("คลิ๊กฟอร์มที่จะพิมพ์"));
+        EXPECT_EQ(dialog.frf1->text(), QStringLiteral("แสดงชื่อฟอร์ม.frf"));
+        EXPECT_EQ(dialog.SystemFormList->editTriggers(), QAbstractItemView::NoEditTriggers);
+    });
 }
