@@ -7,11 +7,9 @@
 #include "platform/report/report_query.h"
 #include "platform/report/text_layout.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
-#include <cmath>
 
 namespace jrx::report {
 namespace {
@@ -142,7 +140,10 @@ public:
         case SystemValue::Page: return qint64(m_pageNo);
         case SystemValue::TotalPages: return kTotalPagesMark;
         case SystemValue::Date: return TDateTime::now().dateOnly();
-        case SystemValue::Time: return TDateTime(TDateTime::now().value() - TDateTime::now().dateOnly().value());
+        case SystemValue::Time: {
+            const TDateTime now = TDateTime::now();
+            return TDateTime(now.value() - now.dateOnly().value());
+        }
         }
         return {};
     }
