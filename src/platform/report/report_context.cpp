@@ -8,7 +8,10 @@ namespace jrx::report {
 
 void ReportContext::addDataset(const QString& name, Dataset* dataset)
 {
-    m_datasets.insert(upperName(name), dataset);
+    if (dataset)
+        m_datasets.insert(upperName(name), dataset);
+    else
+        m_datasets.remove(upperName(name));
 }
 
 Dataset* ReportContext::dataset(const QString& name) const { return m_datasets.value(upperName(name)); }

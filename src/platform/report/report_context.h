@@ -33,7 +33,8 @@ public:
     db::Connection* connection() const { return m_connection; }
 
     // A named dataset ("FrxCompanyConfig"); names are matched without regard
-    // to letter case, and a later one of the same name replaces the earlier.
+    // to letter case, and a later one of the same name replaces the earlier;
+    // a null dataset takes the name away again.
     void addDataset(const QString& name, Dataset* dataset);
     Dataset* dataset(const QString& name) const;
     const QHash<QString, Dataset*>& datasets() const { return m_datasets; } // keys upper-cased

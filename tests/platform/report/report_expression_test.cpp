@@ -139,6 +139,13 @@ TEST(ReportExpression, BadInputNamesObjectAndPosition)
     }
 }
 
+TEST(ReportExpression, NullDatasetIsNoDataset)
+{
+    Fixture f;
+    f.context.addDataset(QStringLiteral("LINES"), nullptr);
+    EXPECT_THROW(f.shown(QStringLiteral("<Lines.\"qty\">")), Error);
+}
+
 TEST(ReportExpression, VariableReferringToItselfIsAnError)
 {
     Fixture f;
