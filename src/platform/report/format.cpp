@@ -1,5 +1,7 @@
 #include "platform/report/format.h"
 
+#include "platform/base/error.h"
+
 #include <QDateTime>
 #include <QStringList>
 #include <cmath>
@@ -132,8 +134,16 @@ QString formatNumber(const QString& pattern, double value)
     return applyNumberPattern(positive, std::fabs(value));
 }
 
+bool isShowableDate(TDateTime value)
+{
+    // 1 January 1 and 31 December 9999 in days from 30 December 1899.
+    return std::isfinite(value.value()) && value.value() >= -693593.0 && value.value() < 2958466.0;
+}
+
 QString formatDateTime(const QString& pattern, TDateTime value)
 {
+    if (!isShowableDate(value))
+        throw Error(QStringLiteral("%1 is not a date that can be shown").arg(value.value()));
     const QDateTime dt = value.toDateTime();
     const QDate d = dt.date();
     const QTime t = dt.time();

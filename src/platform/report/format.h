@@ -15,6 +15,10 @@ QString formatNumber(const QString& pattern, double value);
 
 // Date patterns: d dd (day), m mm (month), yy yyyy (year), h hh (hour),
 // n nn (minute), s ss (second); quoted text and other characters kept.
+// Raises jrx::Error for a value outside the years 1 to 9999.
 QString formatDateTime(const QString& pattern, TDateTime value);
+
+// Whether value lies in the years 1 to 9999, the dates that can be shown.
+bool isShowableDate(TDateTime value);
 
 } // namespace jrx::report

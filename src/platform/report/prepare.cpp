@@ -43,7 +43,7 @@ QVariant toDeclaredType(const Value& v, const QString& type)
     if (type == QLatin1String("BOOLEAN"))
         return v.toBool();
     if (type == QLatin1String("TDATETIME") || type == QLatin1String("TDATE"))
-        return v.toDateTime().toDateTime();
+        return Value(v.toDateTime()).toVariant();
     if (type == QLatin1String("STRING") || type == QLatin1String("WIDESTRING") || type == QLatin1String("CHAR"))
         return v.toText();
     return v.toVariant();

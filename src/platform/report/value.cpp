@@ -33,7 +33,10 @@ QVariant Value::toVariant() const
     case Kind::Integer: return std::get<qint64>(m_data);
     case Kind::Float: return std::get<double>(m_data);
     case Kind::Text: return std::get<QString>(m_data);
-    case Kind::DateTime: return std::get<TDateTime>(m_data).toDateTime();
+    case Kind::DateTime: {
+        const TDateTime d = std::get<TDateTime>(m_data);
+        return isShowableDate(d) ? QVariant(d.toDateTime()) : QVariant();
+    }
     case Kind::Bytes: return std::get<QByteArray>(m_data);
     }
     return {};

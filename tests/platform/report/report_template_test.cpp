@@ -119,7 +119,8 @@ TEST(ReportTemplate, MalformedInputGivesErrorsNotCrashes)
                                        "9999999999999999999999 * 99999999999", "Copy('x', -5, 99999999999)",
                                        "FormatFloat('#,##0.00;;;', 1)", "FormatFloat(';', -1)", "Round(1, 99999)",
                                        "-9223372036854775807 - 1", "(-9223372036854775807 - 1) div -1", "Abs(-9223372036854775807 - 1)",
-                                       "StrToInt('9e99')", "Count(Nope)", "Sum(1, Nope, 'week')", "TotalPages# + 1 * TotalPages#"};
+                                       "StrToInt('9e99')", "FormatDateTime('dd', 1e300)", "DateToStr(-1e300)",
+                                       "StrToFloat('1e308') * 10 + Date", "Count(Nope)", "Sum(1, Nope, 'week')", "TotalPages# + 1 * TotalPages#"};
     for (const char* expression : expressions) {
         const QString xml = QStringLiteral("<report version=\"1\"><reportTitle height=\"10\"><text width=\"50\" height=\"5\">[%1]</text></reportTitle></report>")
                                 .arg(QString::fromUtf8(expression).toHtmlEscaped());
