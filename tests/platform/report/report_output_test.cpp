@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QRegularExpression>
 
 using namespace jrx;
 using namespace jrx::report;
@@ -67,6 +68,12 @@ TEST(ReportOutput, PdfKeepsThaiTextNumbersAndPageCount)
     EXPECT_EQ(test::pdfInfo(pdf, QStringLiteral("Title")), QStringLiteral("รายการสินค้า"));
     EXPECT_EQ(test::pdfInfo(pdf, QStringLiteral("Author")), QStringLiteral("JRX Report"));
     EXPECT_EQ(test::pdfInfo(pdf, QStringLiteral("Subject")), QStringLiteral("JRX Report PDF export"));
+
+    // Every font embedded, as a subset, with a Unicode map (so text extracts).
+    const QStringList fonts = test::pdfFonts(pdf);
+    ASSERT_FALSE(fonts.isEmpty());
+    for (const QString& font : fonts)
+        EXPECT_TRUE(font.contains(QRegularExpression(QStringLiteral("\\byes\\s+yes\\s+yes\\b")))) << font.toStdString();
 
     const QStringList pages = test::pdfText(pdf).split(u'\f');
     ASSERT_GE(pages.size(), 3);

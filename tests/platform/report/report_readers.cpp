@@ -36,6 +36,12 @@ QString pdfInfo(const QString& pdf, const QString& key)
     return line.match(out).captured(1).trimmed();
 }
 
+QStringList pdfFonts(const QString& pdf)
+{
+    // Two heading lines, then one row per font.
+    return run(QStringLiteral("pdffonts"), {pdf}).split(u'\n', Qt::SkipEmptyParts).mid(2);
+}
+
 report::Template templateFromText(const QString& xml, const QString& name)
 {
     const QString path = QDir(scratchDir(QStringLiteral("template"))).filePath(name);

@@ -17,6 +17,7 @@ namespace jrx::test {
 // What the command-line readers of poppler make of a PDF.
 QString pdfText(const QString& pdf);          // pdftotext -raw, pages split by form feeds
 QString pdfInfo(const QString& pdf, const QString& key); // one "Key: value" line of pdfinfo
+QStringList pdfFonts(const QString& pdf);     // pdffonts' table rows, one per font
 
 // A template written to a scratch file and loaded, for tests that keep their
 // templates inline.
