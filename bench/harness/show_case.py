@@ -50,7 +50,8 @@ def run(plan, report):
         side = measure.Side(
             f"show {docno}", lambda run_dir: [program, "--database", plan.env.company_db, "--form", FORM_CODE,
                                               "--doc", docno, "--approval-dir", run_dir / "approval"],
-            cwd=folder, env=dict(plan.env.client_env(), JRX_FTP_TLS="off"), timeout_s=120,
+            cwd=folder, env=dict(plan.env.client_env(), JRX_FTP_CA_FILE=plan.env.values["JRX_FTP_CA_FILE"]),
+            timeout_s=120,
             value=lambda sample: _marks(sample)["visible"])
         samples = measure.alternate([side], plan.rounds, plan.warmup, plan.work / "show" / docno)[side.name]
         marks = [_marks(sample) for sample in samples]
@@ -65,4 +66,5 @@ def run(plan, report):
                  rows, ["phases are read from the approval files' birth and change times and from the times of "
                         "the network layer's log lines; the database layer logs no statements, so the show "
                         "step's queries are counted with the preparation",
-                        "FTP without TLS: the private server on the loopback has a self-signed certificate"])
+                        "FTP over explicit TLS to the private server, its certificate trusted through "
+                        "JRX_FTP_CA_FILE"])
