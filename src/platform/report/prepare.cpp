@@ -260,10 +260,12 @@ private:
         if (ds->eof() && !d.printIfEmpty)
             return;
         m_lines.push_back(0);
-        m_running.push_back(&d);
         resetAggregates([&](const AggregateUse& u) { return u.scope == AggregateScope::Band && u.resetBand == &d; });
         if (d.header)
             printBand(*d.header);
+        // Running (and so repeated on new pages) only once its header is out,
+        // or a header that moves to the next page would come twice.
+        m_running.push_back(&d);
         std::vector<Value> groupValues(d.groups.size());
         std::vector<bool> groupOpen(d.groups.size(), false);
         while (!ds->eof()) {
@@ -313,13 +315,13 @@ private:
             const GroupDef& g = d.groups[i];
             values[i] = groupValue(g);
             open[i] = true;
-            m_openGroups.push_back(&g);
             resetAggregates([&](const AggregateUse& u) { return u.scope == AggregateScope::Group && u.resetGroup == &g; });
             if (g.header) {
                 if (g.header->startNewPage && m_lines.back() > 1)
                     newPageIfUsed();
                 printBand(*g.header);
             }
+            m_openGroups.push_back(&g); // repeated from the next page on
         }
     }
 

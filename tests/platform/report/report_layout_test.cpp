@@ -102,6 +102,48 @@ TEST(ReportLayout, PageTotalsBandsKeptWholeAndHeadersOnEveryPage)
     }
 }
 
+TEST(ReportLayout, NewPagesRepeatGroupHeadersAndEmptyBandsPrintWhenAsked)
+{
+    QList<QVariantList> rows;
+    for (int i = 1; i <= 8; ++i)
+        rows.append(QVariantList{i <= 6 ? QStringLiteral("ก") : QStringLiteral("ข"), i});
+    TableDataset data({QStringLiteral("grp"), QStringLiteral("n")}, rows);
+    TableDataset none({QStringLiteral("n")}, {});
+    ReportContext context;
+    context.addDataset(QStringLiteral("Rows"), &data);
+    context.addDataset(QStringLiteral("None"), &none);
+    // 80 mm of body: a group header and 7 rows of 10 mm fill a page.
+    const QString xml = QStringLiteral(R"(<report version="1">
+  <page width="100" height="100"/>
+  <masterData name="Row" dataset="Rows" height="10">
+    <group condition='&lt;Rows."grp"&gt;'>
+      <groupHeader height="10" repeat="true" startNewPage="true"><text width="80" height="10">กลุ่ม [&lt;Rows."grp"&gt;]</text></groupHeader>
+    </group>
+    <text width="80" height="10">[&lt;Rows."n"&gt;]</text>
+  </masterData>
+  <masterData name="Empty" dataset="None" height="10" printIfEmpty="true">
+    <header height="10"><text width="80" height="10">ไม่มีรายการ</text></header>
+  </masterData>
+  <masterData name="Skipped" dataset="None" height="10">
+    <header height="10"><text width="80" height="10">ไม่ควรพิมพ์</text></header>
+  </masterData>
+</report>)");
+    const Document doc = prepare(test::templateFromText(xml), context);
+    ASSERT_EQ(doc.pages.size(), 2u);
+    EXPECT_EQ(textsOf(doc.pages[0]), QStringList({"กลุ่ม ก", "1", "2", "3", "4", "5", "6"}));
+    // The second group starts a new page; the empty band's header follows.
+    EXPECT_EQ(textsOf(doc.pages[1]), QStringList({"กลุ่ม ข", "7", "8", "ไม่มีรายการ"}));
+
+    rows.clear();
+    for (int i = 1; i <= 10; ++i)
+        rows.append(QVariantList{QStringLiteral("ก"), i});
+    TableDataset longGroup({QStringLiteral("grp"), QStringLiteral("n")}, rows);
+    context.addDataset(QStringLiteral("Rows"), &longGroup);
+    const Document repeated = prepare(test::templateFromText(xml), context);
+    ASSERT_EQ(repeated.pages.size(), 2u);
+    EXPECT_EQ(textsOf(repeated.pages[1]).mid(0, 2), QStringList({"กลุ่ม ก", "8"})); // the group's header again
+}
+
 TEST(ReportLayout, StretchingThaiTextWrapsAtWordsAndPushesWhatFollows)
 {
     const QString paragraph = QStringLiteral(
