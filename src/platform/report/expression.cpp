@@ -540,6 +540,13 @@ Value builtin(const ExprNode& n, EvalScope& scope)
             return QString();
         return s.mid(int(start), int(std::min<qint64>(count, s.size() - start)));
     }
+    if (f == QLatin1String("CHR")) {
+        const qint64 code = a[0].toInteger();
+        if (code <= 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            throw ExpressionError(QStringLiteral("Chr takes a character code, not %1").arg(code), n.offset);
+        const char32_t c = char32_t(code);
+        return QString::fromUcs4(&c, 1);
+    }
     if (f == QLatin1String("INTTOSTR")) return QString::number(a[0].toInteger());
     if (f == QLatin1String("FLOATTOSTR")) return Value(a[0].toFloat()).toText();
     if (f == QLatin1String("STRTOINT") || f == QLatin1String("STRTOFLOAT")) {
@@ -570,7 +577,7 @@ bool builtinArity(const QString& upperName, int& minArgs, int& maxArgs)
     static const struct { const char* name; int min, max; } table[] = {
         {"IIF", 3, 3}, {"FORMATFLOAT", 2, 2}, {"FORMATDATETIME", 2, 2}, {"DATETOSTR", 1, 1},
         {"TRIM", 1, 1}, {"UPPERCASE", 1, 1}, {"LOWERCASE", 1, 1}, {"LENGTH", 1, 1}, {"POS", 2, 2},
-        {"COPY", 3, 3}, {"INTTOSTR", 1, 1}, {"FLOATTOSTR", 1, 1}, {"STRTOINT", 1, 1},
+        {"COPY", 3, 3}, {"CHR", 1, 1}, {"INTTOSTR", 1, 1}, {"FLOATTOSTR", 1, 1}, {"STRTOINT", 1, 1},
         {"STRTOFLOAT", 1, 1}, {"ROUND", 1, 2}, {"TRUNC", 1, 1}, {"ABS", 1, 1}};
     for (const auto& entry : table) {
         if (upperName == QLatin1String(entry.name)) {

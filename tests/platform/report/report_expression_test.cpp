@@ -79,6 +79,7 @@ TEST(ReportExpression, EvaluatesAsWritten)
         {"Copy('abcdef', 2, 3)", "bcd"},
         {"UpperCase(Trim('  abc '))", "ABC"},
         {"Length('ไทย')", "3"},
+        {"'ก' + Chr(10) + Chr(3591)", "ก\nง"},
         {"FormatFloat('#,##0.00', 1234.5)", "1,234.50"},
         {"FormatFloat('#,##0.00', -1234567.891)", "-1,234,567.89"},
         {"FormatFloat('#,##0.##', 1000)", "1,000"},
@@ -125,6 +126,7 @@ TEST(ReportExpression, BadInputNamesObjectAndPosition)
         {"'a' * 2", "text cannot be used with *"},
         {"Copy('a')", "Copy takes 3 argument(s), 1 given"},
         {"Sum(1)", "SUM needs the data band"},
+        {"Chr(0)", "Chr takes a character code, not 0"},
     };
     for (const auto& c : cases) {
         Fixture f;
