@@ -3,6 +3,7 @@
 import datetime
 import os
 import platform
+import subprocess
 from pathlib import Path
 
 
@@ -23,7 +24,7 @@ class Report:
         now = datetime.datetime.now(datetime.timezone.utc)
         lines = [f"# {self.title}", "",
                  f"Run {now:%Y-%m-%d %H:%M} UTC on {os.cpu_count()} cores ({_cpu_model()}), "
-                 f"{platform.system()} {platform.release()}.", ""]
+                 f"{platform.system()} {platform.release()}; sources at {_revision()}.", ""]
         sections = list(self.sections)
         if self.targets:
             sections.insert(1, ("Targets", ["target", "this run", ""], self.targets, []))
@@ -42,6 +43,13 @@ class Report:
     def write(self, path: Path):
         path.parent.mkdir(parents=True, exist_ok=True)
         path.write_text(self.text())
+
+
+def _revision():
+    """The commit the measured build came from, marked when the work tree differed from it."""
+    result = subprocess.run(["git", "-C", str(Path(__file__).parent), "describe", "--always", "--dirty"],
+                            capture_output=True, text=True)
+    return result.stdout.strip() or "an unknown revision"
 
 
 def _cpu_model():
