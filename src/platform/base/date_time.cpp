@@ -6,6 +6,14 @@ namespace jrx {
 namespace {
 const QDate kDayZero(1899, 12, 30);
 constexpr double kMsPerDay = 86400000.0;
+// The days of 1 January 0001 and 31 December 9999: the dates there are.
+constexpr double kFirstDay = -693593.0;
+constexpr double kLastDay = 2958465.0;
+
+bool representable(double days)
+{
+    return std::isfinite(days) && days >= kFirstDay && days < kLastDay + 1.0;
+}
 } // namespace
 
 TDateTime TDateTime::fromDate(const QDate& date)
@@ -29,11 +37,15 @@ TDateTime TDateTime::now()
 
 QDate TDateTime::date() const
 {
+    if (!representable(m_days))
+        return {};
     return kDayZero.addDays(static_cast<qint64>(std::trunc(m_days)));
 }
 
 QDateTime TDateTime::toDateTime() const
 {
+    if (!representable(m_days))
+        return {};
     const double whole = std::trunc(m_days);
     qint64 ms = std::llround(std::fabs(m_days - whole) * kMsPerDay);
     QDate day = kDayZero.addDays(static_cast<qint64>(whole));
@@ -41,7 +53,7 @@ QDateTime TDateTime::toDateTime() const
         ms = 0;
         day = day.addDays(1);
     }
-    return QDateTime(day, QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
+    return QDateTime(day, QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)), Qt::UTC);
 }
 
 TDateTime TDateTime::dateOnly() const

@@ -18,8 +18,12 @@ public:
     static TDateTime now();                                   // local date and time of day
 
     constexpr double value() const { return m_days; }
+    // Outside the years 1 to 9999 (or not a number) there is no date: the
+    // conversions below give an invalid QDate / QDateTime.
     QDate date() const;
-    QDateTime toDateTime() const; // local wall-clock time, milliseconds rounded
+    // The wall-clock fields, milliseconds rounded, in a zone without
+    // daylight-saving gaps (UTC), so no time of day is ever moved.
+    QDateTime toDateTime() const;
     TDateTime dateOnly() const;   // midnight of the same day
 
     friend constexpr bool operator==(TDateTime a, TDateTime b) { return a.m_days == b.m_days; }
