@@ -5,9 +5,12 @@
 #include "platform/report/export.h"
 #include "platform/report/prepare.h"
 #include "platform/report/preview_window.h"
+#include "printing/report_context.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QStringList>
+#include <QTimer>
 #include <cstdio>
 #include <memory>
 
@@ -16,15 +19,22 @@ using namespace jrx;
 namespace {
 
 const char* const kUsage =
-    "usage: jrx-render TEMPLATE [--conn SETTINGS] [--var NAME=EXPR]... [--pdf FILE] [--jpeg FILE] [--preview]\n"
+    "usage: jrx-render TEMPLATE [--conn SETTINGS | --library ARGS --docno DOCNO] [--var NAME=EXPR]...\n"
+    "                  [--pdf FILE] [--jpeg FILE] [--preview]\n"
     "  --conn     provider=PostgreSQL;server=HOST-OR-SOCKET-DIR;port=5432;database=NAME;user=NAME\n"
     "             (the password is taken from JRX_DB_PASSWORD, never from the command line)\n"
+    "  --library  \"MENUID USERID DATABASE [PARAMNO]\": start the library as its host would, in this\n"
+    "             folder (databasetype.dat, Server.Dat, jrxlib.ini), and give the template what the\n"
+    "             print dialog gives it: the company connection, FrxCompanyConfig, FrxUserName,\n"
+    "             Tell_Real_Thai, GetUserNameTable and DOCNO (from --docno)\n"
     "  --var      a report variable; its value is expression text: --var \"DOCNO='SO6401001'\"\n"
     "  --jpeg     one file per page: FILE.jpg gives FILE.1.jpg, FILE.2.jpg ...\n";
 
 struct Options {
     QString templatePath;
     QString connection;
+    QStringList library; // the host's four arguments
+    QString docNo;
     QList<std::pair<QString, QString>> variables;
     QString pdf, jpeg;
     bool preview = false;
@@ -47,6 +57,8 @@ Options parse(const QStringList& args)
             return args[++i];
         };
         if (a == QLatin1String("--conn")) o.connection = value();
+        else if (a == QLatin1String("--library")) o.library = value().split(u' ', Qt::SkipEmptyParts);
+        else if (a == QLatin1String("--docno")) o.docNo = value();
         else if (a == QLatin1String("--pdf")) o.pdf = value();
         else if (a == QLatin1String("--jpeg")) o.jpeg = value();
         else if (a == QLatin1String("--preview")) o.preview = true;
@@ -67,6 +79,12 @@ Options parse(const QStringList& args)
         usage(QStringLiteral("no template given"));
     if (o.pdf.isEmpty() && o.jpeg.isEmpty() && !o.preview)
         usage(QStringLiteral("nothing to do: give --pdf, --jpeg or --preview"));
+    if (!o.library.isEmpty() && !o.connection.isEmpty())
+        usage(QStringLiteral("--library brings its own connection; leave out --conn"));
+    if (!o.library.isEmpty() && (o.library.size() < 3 || o.library.size() > 4))
+        usage(QStringLiteral("--library takes \"MENUID USERID DATABASE [PARAMNO]\""));
+    if (!o.docNo.isEmpty() && o.library.isEmpty())
+        usage(QStringLiteral("--docno needs --library"));
     return o;
 }
 
@@ -91,6 +109,20 @@ std::unique_ptr<db::Connection> connect(const QString& settings)
     return c;
 }
 
+// With no screen nobody can answer a message box the library shows (a company
+// database it cannot find, say); its text is already in the log on standard
+// error, so it is answered at once instead of waiting for ever.
+void answerMessageBoxesWhenOffscreen(QTimer& timer)
+{
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        return;
+    QObject::connect(&timer, &QTimer::timeout, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            box->done(QMessageBox::Ok);
+    });
+    timer.start(50);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -103,16 +135,24 @@ int main(int argc, char** argv)
     if (!o.preview && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    QTimer boxAnswerer;
+    answerMessageBoxesWhenOffscreen(boxAnswerer);
     try {
         const report::Template t = report::Template::load(o.templatePath);
         if (t.isEmpty())
             std::fprintf(stderr, "jrx-render: %s holds no template; the report is empty\n", o.templatePath.toUtf8().constData());
         std::unique_ptr<db::Connection> connection;
-        report::ReportContext context;
-        if (!o.connection.isEmpty()) {
+        std::unique_ptr<printing::LibrarySession> session;
+        std::unique_ptr<printing::LibraryReportContext> library;
+        report::ReportContext plainContext;
+        if (!o.library.isEmpty()) {
+            session = std::make_unique<printing::LibrarySession>(o.library);
+            library = std::make_unique<printing::LibraryReportContext>(o.docNo);
+        } else if (!o.connection.isEmpty()) {
             connection = connect(o.connection);
-            context.setConnection(connection.get());
+            plainContext.setConnection(connection.get());
         }
+        report::ReportContext& context = library ? library->context() : plainContext;
         for (const auto& [name, expression] : o.variables)
             context.setVariable(name, expression);
         // Long documents show how far preparation has come.

@@ -1,0 +1,80 @@
+// jrx-render started as the library's host would start it: a template gets the
+// same company connection, datasets, variables and functions as in the print
+// dialog, so an author sees what the dialog will print.
+#include "support/test_env.h"
+#include "platform/report/report_readers.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+using namespace jrx;
+
+namespace {
+
+struct ToolRun {
+    bool finished = false;
+    int exitCode = -1;
+    QString out, err;
+};
+
+class RenderToolLibrary : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        write("databasetype.dat", "PGSQL\r\n");
+        write("Server.Dat", test::serviceEnv("JRX_PG_SOCKET_DIR").toUtf8() + "\r\n");
+        ASSERT_TRUE(QFile::link(test::sourceDir() + "/templates", work + "/templates"));
+    }
+
+    void write(const QString& name, const QByteArray& content)
+    {
+        QFile f(work + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+
+    ToolRun render(const QStringList& args)
+    {
+        QProcess p;
+        p.setWorkingDirectory(work);
+        p.start(test::binaryDir() + "/tools/jrx-render", args);
+        ToolRun r;
+        r.finished = p.waitForFinished(120000);
+        r.exitCode = p.exitCode();
+        r.out = QString::fromUtf8(p.readAllStandardOutput());
+        r.err = QString::fromUtf8(p.readAllStandardError());
+        return r;
+    }
+
+    QString work = test::scratchDir("render-library");
+};
+
+} // namespace
+
+TEST_F(RenderToolLibrary, GivesTheTemplateTheDialogsDatasetsVariablesAndFunctions)
+{
+    const ToolRun r = render({"templates/sales_order.xml", "--library", "12 7 shop01 X", "--docno", "SO6900002",
+                              "--pdf", work + "/so.pdf", "--jpeg", work + "/so.jpg"});
+    ASSERT_TRUE(r.finished);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QString("%1/so.pdf\n%1/so.1.jpg\n%1/so.2.jpg\n%1/so.3.jpg\n").arg(work));
+    EXPECT_EQ(test::pdfInfo(work + "/so.pdf", "Pages"), "3");
+    const QString text = test::pdfText(work + "/so.pdf");
+    EXPECT_TRUE(text.contains("บริษัท สยามมินิมาร์ท จำกัด")) << "FrxCompanyConfig's Thai name";
+    EXPECT_TRUE(text.contains("SO6900002")) << "DOCNO";
+    EXPECT_TRUE(text.contains("หน้า 3/3"));
+    EXPECT_TRUE(text.contains("บาทถ้วน") || text.contains("สตางค์")) << "the total in Thai words";
+}
+
+TEST_F(RenderToolLibrary, ACompanyDatabaseTheConfigurationDoesNotListEndsWithAnErrorNotAWait)
+{
+    const ToolRun r = render({"templates/sales_order.xml", "--library", "12 7 nosuchshop", "--docno", "SO6900002",
+                              "--pdf", work + "/none.pdf"});
+    ASSERT_TRUE(r.finished) << "the tool waited for an answer nobody can give";
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("Not Found Database : NOSUCHSHOP")) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(work + "/none.pdf"));
+}
