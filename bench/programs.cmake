@@ -29,9 +29,6 @@ jrx_bench_program(bench-startup
   LIBS ${CMAKE_DL_LIBS})
 target_include_directories(bench-startup PRIVATE ${PROJECT_SOURCE_DIR}/src)
 add_dependencies(bench-startup jrxlib)
-jrx_bench_program(bench-render
-  SOURCES ${JRX_BENCH_DIR}/render_order.cpp
-  LIBS jrx_core)
 jrx_bench_program(bench-show
   SOURCES ${JRX_BENCH_DIR}/show_step.cpp
   LIBS jrx_core)

@@ -28,23 +28,24 @@ def _pdf_written(run_dir, sample):
 
 
 def _our_sides(plan, sono):
-    render = plan.built("bench/bench-render")
+    render = plan.built("tools/jrx-render")
     if not render or not TEMPLATE.is_file():
-        return [], ["our side is not measured: bench-render or templates/sales_order.xml is not built yet"]
+        return [], ["our side is not measured: jrx-render or templates/sales_order.xml is not built yet"]
     folder = plan.env.program_folder(plan.work / "program")
+    host = f"12 7 {plan.env.company_db}"  # menu 12 (the sales order), user 7
 
     def command(jpeg):
         def build(run_dir):
-            line = [render, "--database", plan.env.company_db, "--template", TEMPLATE, "--doc", sono,
-                    "--pdf", run_dir / "out.pdf"]
+            line = [render, TEMPLATE, "--library", host, "--docno", sono, "--pdf", run_dir / "out.pdf"]
             return line + (["--jpeg", run_dir / "page.jpg"] if jpeg else [])
         return build
 
     env = plan.env.client_env()
     return [measure.Side(OURS, command(False), cwd=folder, env=env, check=_pdf_written, timeout_s=300),
             measure.Side(OURS_JPEG, command(True), cwd=folder, env=env, check=_pdf_written, timeout_s=300)], [
-        "ours: the library started as a host starts it (two connections, start-up queries), the "
-        "sales-order template set up with the library's datasets and functions, prepared once, written"]
+        "ours: jrx-render --library, which starts the library as its host would (two connections, "
+        "start-up queries) and gives the sales-order template the print dialog's datasets and functions; "
+        "prepared once, then written"]
 
 
 def _peer_sides(plan, html_page):
