@@ -6,6 +6,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 
+#include "support/library_work_folder.h"
 #include "support/modal_driver.h"
 #include "support/test_db.h"
 #include "support/test_env.h"
@@ -24,9 +25,7 @@ void PrintTo(const ShownBox& box, std::ostream* os)
 
 void CompanyTest::writeWorkFile(const QString& name, const QByteArray& content)
 {
-    QFile file(workDir + "/" + name);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(content);
+    m_folder->write(name, content);
 }
 
 CompanyTest::CompanyTest() = default;
@@ -34,14 +33,10 @@ CompanyTest::~CompanyTest() = default;
 
 void CompanyTest::SetUp()
 {
-    workDir = scratchDir(QStringLiteral("company"));
-    writeWorkFile(QStringLiteral("databasetype.dat"), "PGSQL\r\n");
-    writeWorkFile(QStringLiteral("Server.Dat"), serviceEnv("JRX_PG_SOCKET_DIR").toUtf8() + "\r\n");
-    m_previousDir = QDir::currentPath();
-    QDir::setCurrent(workDir);
-    core::reloadDeploymentSettings(workDir);
-
+    m_folder = std::make_unique<LibraryWorkFolder>(QStringLiteral("company"));
+    workDir = m_folder->path();
     m_admin = openTestConnection(QStringLiteral("shop01"));
+    m_rows = std::make_unique<RowsPutBack>(*m_admin, QStringLiteral("company"));
 
     armBoxRecorder();
 }
@@ -54,10 +49,9 @@ void CompanyTest::TearDown()
     DM = nullptr;
     delete DmConfig;
     DmConfig = nullptr;
-    for (auto it = m_atEnd.crbegin(); it != m_atEnd.crend(); ++it)
-        exec(*it);
+    m_rows.reset();
     m_admin.reset();
-    QDir::setCurrent(m_previousDir);
+    m_folder.reset();
 }
 
 void CompanyTest::startConfig()
@@ -86,23 +80,12 @@ QVariant CompanyTest::scalar(const QString& sql)
 
 void CompanyTest::atEnd(const QString& sql)
 {
-    m_atEnd << sql;
+    m_rows->atEnd(sql);
 }
 
 void CompanyTest::keepTable(const QString& table)
 {
-    const QString saved = QStringLiteral("kept_") + table;
-    // A run that died before restoring left the saved rows: they are the
-    // demo's, so they are put back first.
-    if (scalar(QStringLiteral("select to_regclass('%1') is not null").arg(saved)).toBool()) {
-        exec(QStringLiteral("delete from %1").arg(table));
-        exec(QStringLiteral("insert into %1 select * from %2").arg(table, saved));
-        exec(QStringLiteral("drop table %1").arg(saved));
-    }
-    exec(QStringLiteral("create table %1 as select * from %2").arg(saved, table));
-    atEnd(QStringLiteral("drop table %1").arg(saved));
-    atEnd(QStringLiteral("insert into %1 select * from %2").arg(table, saved));
-    atEnd(QStringLiteral("delete from %1").arg(table));
+    m_rows->keepTable(table);
 }
 
 TDateTime CompanyTest::day(int year, int month, int dayOfMonth, int hour, int minute)

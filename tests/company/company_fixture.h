@@ -18,6 +18,9 @@ class Connection;
 
 namespace jrx::test {
 
+class LibraryWorkFolder;
+class RowsPutBack;
+
 // A message box the code under test showed, as the user saw it.
 // Styled boxes (DmConfig's ShowMessage) carry the information icon, the
 // platform's plain box none, the default error report the critical icon.
@@ -71,9 +74,9 @@ protected:
 private:
     void armBoxRecorder();
 
-    QString m_previousDir;
+    std::unique_ptr<LibraryWorkFolder> m_folder;
     std::unique_ptr<db::Connection> m_admin;
-    QStringList m_atEnd;
+    std::unique_ptr<RowsPutBack> m_rows;
     std::shared_ptr<bool> m_recording;
     std::shared_ptr<std::function<void()>> m_arm;
 };

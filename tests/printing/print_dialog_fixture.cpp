@@ -9,6 +9,7 @@
 #include "platform/ui/error_guard.h"
 #include "printing/Fr_DocPrintForm_2010.h"
 
+#include "support/library_work_folder.h"
 #include "support/modal_driver.h"
 #include "support/test_db.h"
 #include "support/test_env.h"
@@ -31,15 +32,11 @@ PrintDialogTest::~PrintDialogTest() = default;
 
 void PrintDialogTest::SetUp()
 {
-    workDir = scratchDir(QStringLiteral("printing"));
-    writeWorkFile(QStringLiteral("databasetype.dat"), "PGSQL\r\n");
-    writeWorkFile(QStringLiteral("Server.Dat"), serviceEnv("JRX_PG_SOCKET_DIR").toUtf8() + "\r\n");
+    m_folder = std::make_unique<LibraryWorkFolder>(QStringLiteral("printing"));
+    workDir = m_folder->path();
     ASSERT_TRUE(QFile::link(sourceDir() + QStringLiteral("/templates"), workDir + QStringLiteral("/templates")));
-    m_previousDir = QDir::currentPath();
-    QDir::setCurrent(workDir);
-    core::reloadDeploymentSettings(workDir);
-
     m_admin = openTestConnection(QStringLiteral("shop01"));
+    m_rows = std::make_unique<RowsPutBack>(*m_admin, QStringLiteral("printing"));
 
     keepTable(QStringLiteral("ftpconfig"));
     keepTable(QStringLiteral("systemform"));
@@ -61,10 +58,9 @@ void PrintDialogTest::TearDown()
     DM = nullptr;
     delete DmConfig;
     DmConfig = nullptr;
-    for (auto it = m_atEnd.crbegin(); it != m_atEnd.crend(); ++it)
-        exec(*it);
+    m_rows.reset();
     m_admin.reset();
-    QDir::setCurrent(m_previousDir);
+    m_folder.reset();
 }
 
 PrintDialogTest::Run PrintDialogTest::runDialog(const QString& formCode, const QString& docNo,
@@ -122,15 +118,7 @@ void PrintDialogTest::exec(const QString& sql)
 
 void PrintDialogTest::keepTable(const QString& table)
 {
-    const QString saved = QStringLiteral("kept_printing_") + table;
-    if (scalarSql(*m_admin, QStringLiteral("select to_regclass('%1') is not null").arg(saved)).toBool()) { // a run that died left the demo's rows there
-        exec(QStringLiteral("delete from %1").arg(table));
-        exec(QStringLiteral("insert into %1 select * from %2").arg(table, saved));
-        exec(QStringLiteral("drop table %1").arg(saved));
-    }
-    exec(QStringLiteral("create table %1 as select * from %2").arg(saved, table));
-    m_atEnd << QStringLiteral("drop table %1").arg(saved) << QStringLiteral("insert into %1 select * from %2").arg(table, saved)
-            << QStringLiteral("delete from %1").arg(table);
+    m_rows->keepTable(table);
 }
 
 void PrintDialogTest::addSystemForm(const QString& formCode, const QString& frfName, int orderNo)
@@ -143,9 +131,7 @@ void PrintDialogTest::addSystemForm(const QString& formCode, const QString& frfN
 
 void PrintDialogTest::writeWorkFile(const QString& name, const QByteArray& content)
 {
-    QFile file(workDir + u'/' + name);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(content);
+    m_folder->write(name, content);
 }
 
 QByteArray PrintDialogTest::pagedTemplate(int pages)

@@ -15,6 +15,9 @@ namespace jrx::db { class Connection; }
 
 namespace jrx::test {
 
+class LibraryWorkFolder;
+class RowsPutBack;
+
 // The library started on the demo company shop01 of the private server, as a
 // host started with "12 7 shop01 X" in a working folder of its own, with the
 // FTPConfig rows pointing at the private FTP server and HTTP recorder.
@@ -65,9 +68,9 @@ protected:
     QStringList boxes;
 
 private:
+    std::unique_ptr<LibraryWorkFolder> m_folder;
     std::unique_ptr<db::Connection> m_admin;
-    QStringList m_atEnd;
-    QString m_previousDir;
+    std::unique_ptr<RowsPutBack> m_rows;
     qint64 m_requestLogStart = 0;
 };
 

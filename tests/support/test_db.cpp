@@ -37,4 +37,40 @@ QVariant scalarSql(db::Connection& connection, const QString& statement)
     return query.isEmpty() ? QVariant() : query.fieldValue(0);
 }
 
+RowsPutBack::RowsPutBack(db::Connection& connection, const QString& savePrefix)
+    : m_connection(connection), m_savePrefix(savePrefix)
+{
+}
+
+RowsPutBack::~RowsPutBack()
+{
+    putBack();
+}
+
+void RowsPutBack::atEnd(const QString& statement)
+{
+    m_atEnd << statement;
+}
+
+void RowsPutBack::keepTable(const QString& table)
+{
+    const QString saved = QStringLiteral("kept_%1_%2").arg(m_savePrefix, table);
+    if (scalarSql(m_connection, QStringLiteral("select to_regclass('%1') is not null").arg(saved)).toBool()) {
+        // A run that was killed left the table's rows saved there.
+        execSql(m_connection, QStringLiteral("delete from %1").arg(table));
+        execSql(m_connection, QStringLiteral("insert into %1 select * from %2").arg(table, saved));
+        execSql(m_connection, QStringLiteral("drop table %1").arg(saved));
+    }
+    execSql(m_connection, QStringLiteral("create table %1 as select * from %2").arg(saved, table));
+    atEnd(QStringLiteral("drop table %1").arg(saved));
+    atEnd(QStringLiteral("insert into %1 select * from %2").arg(table, saved));
+    atEnd(QStringLiteral("delete from %1").arg(table));
+}
+
+void RowsPutBack::putBack()
+{
+    while (!m_atEnd.isEmpty())
+        execSql(m_connection, m_atEnd.takeLast());
+}
+
 } // namespace jrx::test

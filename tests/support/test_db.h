@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <memory>
 
@@ -19,5 +20,31 @@ void execSql(db::Connection& connection, const QString& statement);
 
 // The first column of the first row; a null QVariant when there is none.
 QVariant scalarSql(db::Connection& connection, const QString& statement);
+
+} // namespace jrx::test
+
+namespace jrx::test {
+
+// The rows a test changes in a shared database, put back when it ends:
+// statements given to atEnd run newest first; keepTable saves a whole table
+// now and restores it then (and first restores what a killed run left saved).
+class RowsPutBack {
+public:
+    // savePrefix names the copies ("kept_<prefix>_<table>"), one per suite.
+    RowsPutBack(db::Connection& connection, const QString& savePrefix);
+    ~RowsPutBack(); // putBack()
+
+    RowsPutBack(const RowsPutBack&) = delete;
+    RowsPutBack& operator=(const RowsPutBack&) = delete;
+
+    void atEnd(const QString& statement);
+    void keepTable(const QString& table);
+    void putBack();
+
+private:
+    db::Connection& m_connection;
+    QString m_savePrefix;
+    QStringList m_atEnd;
+};
 
 } // namespace jrx::test
