@@ -6,6 +6,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 
+#include "support/library_work_folder.h"
 #include "support/test_db.h"
 #include "support/test_env.h"
 
@@ -27,13 +28,6 @@ namespace {
 const QString ConfigDb = QStringLiteral("jrx_config_mkp");
 const QString CompanyDb = QStringLiteral("shop01");
 
-void writeFile(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    file.write(content);
-}
-
 } // namespace
 
 DialogsTest::DialogsTest() = default;
@@ -41,13 +35,11 @@ DialogsTest::~DialogsTest() = default;
 
 void DialogsTest::SetUp()
 {
-    m_workDir = scratchDir(QStringLiteral("dialogs"));
-    writeFile(m_workDir + "/databasetype.dat", "PGSQL\r\n");
-    m_previousDir = QDir::currentPath();
-    QDir::setCurrent(m_workDir);
-    core::reloadDeploymentSettings(m_workDir);
+    m_folder = std::make_unique<LibraryWorkFolder>(QStringLiteral("dialogs"));
     m_config = openTestConnection(ConfigDb);
     m_company = openTestConnection(CompanyDb);
+    m_configRows = std::make_unique<RowsPutBack>(*m_config, QStringLiteral("dialogs"));
+    m_companyRows = std::make_unique<RowsPutBack>(*m_company, QStringLiteral("dialogs"));
 }
 
 void DialogsTest::TearDown()
@@ -56,17 +48,17 @@ void DialogsTest::TearDown()
     DM = nullptr;
     delete DmConfig;
     DmConfig = nullptr;
-    for (auto it = m_atEnd.crbegin(); it != m_atEnd.crend(); ++it)
-        run(it->first == ConfigDb ? *m_config : *m_company, it->second);
+    m_configRows.reset();
+    m_companyRows.reset();
     m_config.reset();
     m_company.reset();
-    QDir::setCurrent(m_previousDir);
+    m_folder.reset();
 }
 
 void DialogsTest::startModules(bool reachable)
 {
-    const QString server = reachable ? serviceEnv("JRX_PG_SOCKET_DIR") : m_workDir + "/no-server-here";
-    writeFile(m_workDir + "/Server.Dat", server.toUtf8() + "\r\n");
+    if (!reachable)
+        m_folder->write(QStringLiteral("Server.Dat"), (m_folder->path() + "/no-server-here\r\n").toUtf8());
     DmConfig = new TDmConfig();
     DmConfig->DatabaseName = CompanyDb;
     DmConfig->UserId = 1;
@@ -99,7 +91,7 @@ QVariant DialogsTest::companyScalar(const QString& sql)
 
 void DialogsTest::atEnd(const QString& database, const QString& sql)
 {
-    m_atEnd.append({database, sql});
+    (database == ConfigDb ? *m_configRows : *m_companyRows).atEnd(sql);
 }
 
 void DialogsTest::markLog()

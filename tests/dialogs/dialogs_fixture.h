@@ -19,6 +19,9 @@ class Connection;
 
 namespace jrx::test {
 
+class LibraryWorkFolder;
+class RowsPutBack;
+
 // The two data modules on the demo company shop01 of the private server,
 // started as the library starts them: from a working folder whose
 // databasetype.dat says "PGSQL" and whose Server.Dat names the server's
@@ -53,11 +56,11 @@ protected:
 private:
     void run(db::Connection& connection, const QString& sql);
 
-    QString m_workDir;
-    QString m_previousDir;
+    std::unique_ptr<LibraryWorkFolder> m_folder;
     std::unique_ptr<db::Connection> m_config;
     std::unique_ptr<db::Connection> m_company;
-    QList<QPair<QString, QString>> m_atEnd;
+    std::unique_ptr<RowsPutBack> m_configRows;
+    std::unique_ptr<RowsPutBack> m_companyRows;
     qint64 m_logMark = 0;
 };
 
