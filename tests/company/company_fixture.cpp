@@ -2,7 +2,6 @@
 
 #include "company/Fr_DM.h"
 #include "config/Fr_DmConfig.h"
-#include "core/deployment_settings.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 
@@ -11,8 +10,6 @@
 #include "support/test_db.h"
 #include "support/test_env.h"
 
-#include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QMessageBox>
 

@@ -2,7 +2,6 @@
 
 #include "company/Fr_DM.h"
 #include "config/Fr_DmConfig.h"
-#include "core/deployment_settings.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 
@@ -12,8 +11,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
