@@ -69,6 +69,47 @@ long double parseFloat(const QString& text)
     return *value;
 }
 
+// The server's own form, "YYYY-MM-DD[ HH:MM:SS[.fraction]]", read digit by
+// digit: date columns are read in loops, and this is most of their cost.
+// Anything else (a zone, another layout) is left to the general reader.
+std::optional<TDateTime> parseServerTimestamp(QStringView t)
+{
+    auto digits = [&](qsizetype from, qsizetype count, int& value) {
+        value = 0;
+        for (qsizetype i = from; i < from + count; ++i) {
+            if (i >= t.size() || !t[i].isDigit())
+                return false;
+            value = value * 10 + (t[i].unicode() - '0');
+        }
+        return true;
+    };
+    int year, month, day;
+    if (t.size() < 10 || !digits(0, 4, year) || t[4] != u'-' || !digits(5, 2, month) || t[7] != u'-'
+        || !digits(8, 2, day))
+        return std::nullopt;
+    const QDate date(year, month, day);
+    if (!date.isValid())
+        return std::nullopt;
+    if (t.size() == 10)
+        return fromParts(date, 0);
+    int hours, minutes, seconds;
+    if (t.size() < 19 || (t[10] != u' ' && t[10] != u'T') || !digits(11, 2, hours) || t[13] != u':'
+        || !digits(14, 2, minutes) || t[16] != u':' || !digits(17, 2, seconds))
+        return std::nullopt;
+    if (hours > 24 || minutes > 59 || seconds > 60)
+        return std::nullopt;
+    double fraction = 0.0;
+    if (t.size() > 19) {
+        const qsizetype places = t.size() - 20;
+        int numerator = 0;
+        if (t[19] != u'.' || places < 1 || places > 9 || !digits(20, places, numerator))
+            return std::nullopt;
+        // Both exact, so the quotient is the decimal fraction correctly rounded.
+        fraction = numerator / std::pow(10.0, double(places));
+    }
+    return fromParts(date, ((hours * 60 + minutes) * 60 + seconds) * 1000LL + std::llround(fraction * 1000.0));
+}
+
 } // namespace
 
 // Before day zero the fraction still counts forwards from midnight.
@@ -85,6 +126,10 @@ WallClock wallClock(TDateTime value)
 
 bool parseTimestamp(const QString& text, TDateTime& out)
 {
+    if (const std::optional<TDateTime> fast = parseServerTimestamp(text)) {
+        out = *fast;
+        return true;
+    }
     static const QRegularExpression pattern(QStringLiteral(
         R"(^\s*(?:(\d{4,})-(\d{1,2})-(\d{1,2}))?(?:[ T]?(\d{1,2}):(\d{2})(?::(\d{2})(?:\.(\d+))?)?)?\s*(?:[+-]\d{2}(?::?\d{2})?|Z)?\s*$)"));
     const QRegularExpressionMatch m = pattern.match(text);
