@@ -29,7 +29,8 @@ std::shared_ptr<ModalAction> onNextModal(std::function<void(QWidget*)> action, i
             // Keys go to the focus widget, which exists only once the dialog is
             // active; a loaded machine activates it a little after showing it.
             modal->activateWindow();
-            QTest::qWaitForWindowActive(modal, 5000);
+            if (!QTest::qWaitForWindowActive(modal, 5000))
+                ADD_FAILURE() << "the dialog " << modal->windowTitle().toStdString() << " never became active";
             action(modal);
             return;
         }

@@ -218,11 +218,14 @@ TDateTime cellAsDateTime(const Cell& cell, FieldKind kind)
         return TDateTime();
     if (kind == FieldKind::Integer || kind == FieldKind::Float)
         return TDateTime(static_cast<double>(parseFloat(cell.text)));
+    if (cell.asDate)
+        return *cell.asDate;
     if (cell.text.trimmed().isEmpty())
         return TDateTime();
     TDateTime value;
     if (!parseTimestamp(cell.text, value))
         notA(cell.text, "date and time");
+    cell.asDate = value;
     return value;
 }
 

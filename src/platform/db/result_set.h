@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <optional>
 #include <vector>
 
 namespace jrx::db {
@@ -15,9 +16,12 @@ struct Cell {
     QString text;
     QByteArray bytes; // Binary columns only
     bool null = true;
+    // The text read as a date, kept from the first such read: services read
+    // the same date fields of a kept result on every call.
+    mutable std::optional<TDateTime> asDate;
 
-    static Cell ofText(QString value) { return {std::move(value), {}, false}; }
-    static Cell ofBytes(QByteArray value) { return {{}, std::move(value), false}; }
+    static Cell ofText(QString value) { return {std::move(value), {}, false, {}}; }
+    static Cell ofBytes(QByteArray value) { return {{}, std::move(value), false, {}}; }
 };
 
 struct Column {

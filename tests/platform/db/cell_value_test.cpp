@@ -26,10 +26,12 @@ TEST(CellValue, ReadsTheServersTextAsTheHostSuiteDoes)
     for (const Case& c : cases) {
         const Cell cell = Cell::ofText(QString::fromLatin1(c.text));
         EXPECT_EQ(cellAsText(cell, c.kind), QString::fromLatin1(c.asText)) << c.text;
-        if (c.asInteger >= 0)
+        if (c.asInteger >= 0) {
             EXPECT_EQ(cellAsInteger(cell, c.kind), c.asInteger) << c.text;
-        if (c.kind != FieldKind::DateTime)
+        }
+        if (c.kind != FieldKind::DateTime) {
             EXPECT_EQ(cellAsBool(cell, c.kind), c.asBool) << c.text;
+        }
     }
     EXPECT_THROW(cellAsInteger(Cell::ofText("SO6900001"), FieldKind::Text), DbError);
     EXPECT_THROW(cellAsInteger(Cell::ofText("1e30"), FieldKind::Float), DbError);
