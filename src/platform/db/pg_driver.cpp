@@ -1,5 +1,7 @@
 #include "platform/db/pg_driver.h"
 
+#include <QHash>
+
 #include "platform/db/cell_value.h"
 #include "platform/db/db_error.h"
 #include "platform/db/db_log.h"
@@ -11,6 +13,12 @@ namespace jrx::db {
 struct PgSession {
     PGconn* conn = nullptr;
     int nextStatement = 0;
+    // Statements kept prepared for the session's life by their text, so a
+    // query made afresh for each call of a service (and freed after it) runs
+    // on the server's prepared statement instead of preparing it again.
+    // Beyond the limit a statement is released when its query lets it go.
+    static constexpr qsizetype kKeptStatements = 256;
+    QHash<QString, QByteArray> kept;
     ~PgSession() { PQfinish(conn); }
 };
 
@@ -77,13 +85,16 @@ std::unique_ptr<ResultSet> fetchAll(const PGresult* result)
 
 class PgStatement : public Statement {
 public:
-    PgStatement(std::weak_ptr<PgSession> session, QByteArray name, QString text, int paramCount)
-        : m_session(std::move(session)), m_name(std::move(name)), m_text(std::move(text)), m_paramCount(paramCount) {}
+    PgStatement(std::weak_ptr<PgSession> session, QByteArray name, QString text, int paramCount, bool kept)
+        : m_session(std::move(session)), m_name(std::move(name)), m_text(std::move(text)), m_paramCount(paramCount),
+          m_kept(kept) {}
 
     ~PgStatement() override
     {
         // The server keeps a prepared statement until its session ends; one
-        // that is no longer used is let go while the session lasts.
+        // that is not kept for reuse is let go while the session lasts.
+        if (m_kept)
+            return;
         if (auto session = m_session.lock(); session && PQstatus(session->conn) == CONNECTION_OK)
             wrap(PQexec(session->conn, ("DEALLOCATE " + m_name).constData()));
     }
@@ -124,6 +135,7 @@ private:
     QByteArray m_name;
     QString m_text;
     int m_paramCount;
+    bool m_kept; // the session's: it outlives this statement
 };
 
 // Describes a function or procedure from the catalog, one row per argument.
@@ -207,6 +219,8 @@ std::unique_ptr<Statement> PgDriver::prepareText(const QString& text, int paramC
 {
     if (!connected())
         throw DbError(QStringLiteral("the connection is closed"), {}, text);
+    if (const auto kept = m_session->kept.constFind(text); kept != m_session->kept.cend())
+        return std::make_unique<PgStatement>(m_session, *kept, text, paramCount, true);
     const QByteArray name = "jrx_" + QByteArray::number(++m_session->nextStatement);
     const QByteArray utf8 = text.toUtf8();
     // Unknown types let the server infer each parameter from its place. A
@@ -222,7 +236,10 @@ std::unique_ptr<Statement> PgDriver::prepareText(const QString& text, int paramC
         types[undetermined - 1] = kTextOid;
     }
     ++m_preparedCount;
-    return std::make_unique<PgStatement>(m_session, name, text, paramCount);
+    const bool keep = m_session->kept.size() < PgSession::kKeptStatements;
+    if (keep)
+        m_session->kept.insert(text, name);
+    return std::make_unique<PgStatement>(m_session, name, text, paramCount, keep);
 }
 
 std::unique_ptr<Statement> PgDriver::prepare(const ParsedStatement& statement)

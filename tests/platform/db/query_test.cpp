@@ -230,6 +230,26 @@ TEST_P(QueryTest, ASharedQueryReopenedAThousandTimesIsPreparedOnce)
     }
 }
 
+TEST_P(QueryTest, QueriesMadeAfreshForEachCallShareTheSessionsPreparedStatement)
+{
+    if (GetParam() != Via::Libpq)
+        GTEST_SKIP() << "the session's statements are the libpq driver's";
+    const QStringList lines = {"select count(*) n from productonhand ", "where (product = :getproduct) "};
+    const int preparedBefore = shop->driver().preparedCount();
+    for (int i = 0; i < 100; ++i) {
+        auto q = query(lines); // made and freed per call, as a service's temporary query is
+        q->setParamInteger("getproduct", i % 3);
+        q->open();
+    }
+    EXPECT_EQ(shop->driver().preparedCount() - preparedBefore, 1);
+    auto seen = query({"select count(*) n, sum(generic_plans + custom_plans) runs from pg_prepared_statements",
+                       "where statement like '%from productonhand %where (product = $1)%'",
+                       "and statement not like '%pg_prepared%'"});
+    seen->open();
+    EXPECT_EQ(seen->fieldAsInteger("n"), 1);
+    EXPECT_EQ(seen->fieldAsInteger("runs"), 100);
+}
+
 TEST_P(QueryTest, AQueryOnAClosedConnectionConnectsItThroughTheBeforeConnectStep)
 {
     Connection config;
