@@ -1,11 +1,10 @@
 #include "platform/db/pg_driver.h"
 
-#include <QHash>
-
 #include "platform/db/cell_value.h"
 #include "platform/db/db_error.h"
 #include "platform/db/db_log.h"
 
+#include <QHash>
 #include <libpq-fe.h>
 
 namespace jrx::db {
@@ -19,6 +18,14 @@ struct PgSession {
     // Beyond the limit a statement is released when its query lets it go.
     static constexpr qsizetype kKeptStatements = 256;
     QHash<QString, QByteArray> kept;
+    // Procedures as the catalog described them, by the name they were asked
+    // for: a service calls the same procedures again and again.
+    struct ProcDescription {
+        QList<ProcParam> params;
+        QString call;
+        int inputs = 0;
+    };
+    QHash<QString, ProcDescription> procedures;
     ~PgSession() { PQfinish(conn); }
 };
 
@@ -252,6 +259,8 @@ std::unique_ptr<ProcCall> PgDriver::prepareProc(const QString& name)
 {
     if (!connected())
         throw DbError(QStringLiteral("the connection is closed"));
+    if (const auto known = m_session->procedures.constFind(name); known != m_session->procedures.cend())
+        return makeRowProcCall(known->params, prepareText(known->call, known->inputs));
     // Unquoted names, as the statements write them, are folded to lower case.
     const qsizetype dot = name.lastIndexOf(u'.');
     const QByteArray schema = dot < 0 ? QByteArray() : name.left(dot).trimmed().toLower().toUtf8();
@@ -289,7 +298,9 @@ std::unique_ptr<ProcCall> PgDriver::prepareProc(const QString& name)
 
     const QString call = (isProcedure ? QStringLiteral("call %1(%2)") : QStringLiteral("select * from %1(%2)"))
                              .arg(qualified, arguments.join(QStringLiteral(", ")));
-    return makeRowProcCall(std::move(params), prepareText(call, placeholder));
+    auto statement = prepareText(call, placeholder);
+    m_session->procedures.insert(name, {params, call, placeholder});
+    return makeRowProcCall(std::move(params), std::move(statement));
 }
 
 } // namespace jrx::db
