@@ -9,11 +9,10 @@ namespace {
 
 void setColor(cairo_t* cr, const QColor& c) { cairo_set_source_rgba(cr, c.redF(), c.greenF(), c.blueF(), c.alphaF()); }
 
-void stroke(cairo_t* cr, QPointF a, QPointF b)
+void addSegment(cairo_t* cr, QPointF a, QPointF b)
 {
     cairo_move_to(cr, a.x(), a.y());
     cairo_line_to(cr, b.x(), b.y());
-    cairo_stroke(cr);
 }
 
 struct ItemPainter {
@@ -27,7 +26,8 @@ struct ItemPainter {
             return;
         setColor(cr, l.color);
         cairo_set_line_width(cr, l.width);
-        stroke(cr, l.line.p1(), l.line.p2());
+        addSegment(cr, l.line.p1(), l.line.p2());
+        cairo_stroke(cr);
     }
 
     void operator()(const BoxItem& b) const
@@ -43,10 +43,13 @@ struct ItemPainter {
         cairo_set_line_width(cr, b.lineWidth);
         cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
         const QRectF& r = b.box;
-        if (b.top) stroke(cr, r.topLeft(), r.topRight());
-        if (b.bottom) stroke(cr, r.bottomLeft(), r.bottomRight());
-        if (b.left) stroke(cr, r.topLeft(), r.bottomLeft());
-        if (b.right) stroke(cr, r.topRight(), r.bottomRight());
+        // All sides in one stroke: each drawing operation costs the PDF
+        // surface a pass over the page, and a grid of boxes has thousands.
+        if (b.top) addSegment(cr, r.topLeft(), r.topRight());
+        if (b.bottom) addSegment(cr, r.bottomLeft(), r.bottomRight());
+        if (b.left) addSegment(cr, r.topLeft(), r.bottomLeft());
+        if (b.right) addSegment(cr, r.topRight(), r.bottomRight());
+        cairo_stroke(cr);
         cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
     }
 
