@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 
 using namespace jrx;
 
@@ -40,6 +41,14 @@ protected:
     {
         QProcess p;
         p.setWorkingDirectory(work);
+        // Under the sanitizers, LeakSanitizer's tracer crashes at this tool's
+        // exit once the library has run in it ("Tracer caught signal 11"),
+        // failing a run that worked. The same code is leak-checked in process
+        // by the print dialog's tests, so the child's leak check is left out.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (env.contains(QStringLiteral("ASAN_OPTIONS")))
+            env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) + ":detect_leaks=0");
+        p.setProcessEnvironment(env);
         p.start(test::binaryDir() + "/tools/jrx-render", args);
         ToolRun r;
         r.finished = p.waitForFinished(120000);
