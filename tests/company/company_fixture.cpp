@@ -1,5 +1,6 @@
 #include "company_fixture.h"
 
+#include "JRXLib.h"
 #include "company/Fr_DM.h"
 #include "config/Fr_DmConfig.h"
 #include "platform/db/connection.h"
@@ -42,10 +43,7 @@ void CompanyTest::TearDown()
 {
     if (m_recording) // absent when SetUp failed before arming it
         *m_recording = false;
-    delete DM;
-    DM = nullptr;
-    delete DmConfig;
-    DmConfig = nullptr;
+    JRXLibClose(); // both modules, as the host's close frees them
     m_rows.reset();
     m_admin.reset();
     m_folder.reset();

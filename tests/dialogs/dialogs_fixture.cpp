@@ -1,5 +1,6 @@
 #include "dialogs_fixture.h"
 
+#include "JRXLib.h"
 #include "company/Fr_DM.h"
 #include "config/Fr_DmConfig.h"
 #include "platform/db/connection.h"
@@ -41,10 +42,7 @@ void DialogsTest::SetUp()
 
 void DialogsTest::TearDown()
 {
-    delete DM;
-    DM = nullptr;
-    delete DmConfig;
-    DmConfig = nullptr;
+    JRXLibClose(); // both modules, as the host's close frees them
     m_configRows.reset();
     m_companyRows.reset();
     m_config.reset();

@@ -1,5 +1,6 @@
 #include "print_dialog_fixture.h"
 
+#include "JRXLib.h"
 #include "company/Fr_DM.h"
 #include "config/Fr_DmConfig.h"
 #include "core/deployment_settings.h"
@@ -54,10 +55,7 @@ void PrintDialogTest::SetUp()
 
 void PrintDialogTest::TearDown()
 {
-    delete DM;
-    DM = nullptr;
-    delete DmConfig;
-    DmConfig = nullptr;
+    JRXLibClose(); // both modules, as the host's close frees them
     m_rows.reset();
     m_admin.reset();
     m_folder.reset();
