@@ -6,6 +6,32 @@
 #include "platform/db/query.h"
 #include "platform/ui/message_box.h"
 
+#include <array>
+
+namespace {
+
+// The column names of the twelve periods, built once: the service runs on
+// every posting.
+struct PeriodColumns {
+    QString start, stop, lock;
+};
+
+const std::array<PeriodColumns, 12>& periodColumns()
+{
+    static const std::array<PeriodColumns, 12> columns = [] {
+        std::array<PeriodColumns, 12> c;
+        for (int period = 1; period <= 12; ++period) {
+            const QString number = QString::number(period);
+            c[period - 1] = {QStringLiteral("Start") + number, QStringLiteral("Stop") + number,
+                             QStringLiteral("Lock") + number};
+        }
+        return c;
+    }();
+    return columns;
+}
+
+} // namespace
+
 bool TDM::PeriodCanModify(jrx::TDateTime InputDate)
 {
     requireSharedQueries();
@@ -17,11 +43,9 @@ bool TDM::PeriodCanModify(jrx::TDateTime InputDate)
 
     const jrx::TDateTime day = InputDate.dateOnly();
     for (QChkPeriod->first(); !QChkPeriod->eof(); QChkPeriod->next()) {
-        for (int period = 1; period <= 12; ++period) {
-            const QString number = QString::number(period);
-            if (QChkPeriod->fieldAsDateTime(QStringLiteral("Start") + number) <= day
-                && day <= QChkPeriod->fieldAsDateTime(QStringLiteral("Stop") + number)) {
-                if (QChkPeriod->fieldAsText(QStringLiteral("Lock") + number) != QLatin1String("Y"))
+        for (const PeriodColumns& period : periodColumns()) {
+            if (QChkPeriod->fieldAsDateTime(period.start) <= day && day <= QChkPeriod->fieldAsDateTime(period.stop)) {
+                if (QChkPeriod->fieldAsText(period.lock) != QLatin1String("Y"))
                     return true;
                 jrx::ui::showPlainMessage(
                     QStringLiteral("รอบบัญชีนี้ถูกผ่านรายการบัญชีไปแล้ว ไม่สามารถเพิ่มเติมหรือแก้ไขได้"));
