@@ -3,9 +3,10 @@
 #include "platform/db/value.h"
 
 #include <QByteArray>
-#include <QHash>
 #include <QString>
+#include <QStringView>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace jrx::db {
@@ -35,10 +36,20 @@ struct ResultSet {
     std::vector<std::vector<Cell>> rows;
 
     void addColumn(const QString& name, FieldKind kind);
-    int indexOf(const QString& name) const; // any letter case; the first of equal names; -1 when absent
+    int indexOf(QStringView name) const; // any letter case; the first of equal names; -1 when absent
 
 private:
-    QHash<QString, int> m_index; // lower-case name -> column
+    // Services look fields up by name on every call, so a lookup folds case
+    // as it hashes instead of making a lower-case copy.
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(QStringView name) const noexcept;
+    };
+    struct NameEqual {
+        using is_transparent = void;
+        bool operator()(QStringView a, QStringView b) const noexcept;
+    };
+    std::unordered_map<QString, int, NameHash, NameEqual> m_index;
 };
 
 } // namespace jrx::db

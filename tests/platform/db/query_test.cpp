@@ -177,6 +177,28 @@ TEST_P(QueryTest, ServerTimeStatementsKeepTheirCasts)
     EXPECT_EQ(quoted->fieldAsInteger("n"), 42);
 }
 
+TEST_P(QueryTest, FieldNamesMatchInAnyLetterCaseAndNothingElse)
+{
+    // '@' and '`' differ only in the bit that tells letters' cases apart.
+    auto q = query({"select 1 as abc, 2 as \"ABC\", 3 as \"x@\", 4 as \"Grüße\", 5 as \"ราคา\""});
+    q->open();
+    const struct {
+        const char* asked;
+        int value; // 0: no such field
+    } cases[] = {
+        {"ABC", 1}, {"aBc", 1}, {"X@", 3}, {"x`", 0}, {"GRÜßE", 4}, {"grüsse", 0}, {"ราคา", 5}, {"ab", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asked);
+        const QString name = QString::fromUtf8(c.asked);
+        EXPECT_EQ(q->hasField(name), c.value != 0);
+        if (c.value != 0)
+            EXPECT_EQ(q->fieldAsInteger(name), c.value);
+        else
+            EXPECT_THROW(q->fieldAsInteger(name), DbError);
+    }
+}
+
 TEST_P(QueryTest, AMissingColumnAndAnEmptyStatementRaiseClearErrors)
 {
     auto q = query({"select code from tax"});
