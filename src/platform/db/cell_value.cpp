@@ -29,10 +29,28 @@ TDateTime fromParts(QDate date, qint64 msOfDay)
     return TDateTime::fromDateTime(QDateTime(date, QTime::fromMSecsSinceStartOfDay(static_cast<int>(msOfDay)), Qt::UTC));
 }
 
+// "yyyy-MM-dd HH:mm:ss.zzz", written digit by digit: services send a date with
+// nearly every call, and Qt's format strings go through the locale each time.
 QString formatDateTime(TDateTime value)
 {
     const WallClock clock = wallClock(value);
-    return clock.date.toString(QStringLiteral("yyyy-MM-dd")) + u' ' + clock.time.toString(QStringLiteral("HH:mm:ss.zzz"));
+    QString text(23, u'0');
+    QChar* out = text.data();
+    const auto put = [&out](int number, int digits, char16_t after) {
+        for (int i = digits - 1; i >= 0; --i, number /= 10)
+            out[i] = QChar(u'0' + number % 10);
+        out += digits;
+        if (after)
+            *out++ = QChar(after);
+    };
+    put(clock.date.year(), 4, u'-');
+    put(clock.date.month(), 2, u'-');
+    put(clock.date.day(), 2, u' ');
+    put(clock.time.hour(), 2, u':');
+    put(clock.time.minute(), 2, u':');
+    put(clock.time.second(), 2, u'.');
+    put(clock.time.msec(), 3, 0);
+    return text;
 }
 
 // "7.0000" -> "7", "-0.50" -> "-0.5": numbers shown as the host suite shows them.

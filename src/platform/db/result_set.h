@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/db/names.h"
 #include "platform/db/value.h"
 
 #include <QByteArray>
@@ -39,15 +40,13 @@ struct ResultSet {
     int indexOf(QStringView name) const; // any letter case; the first of equal names; -1 when absent
 
 private:
-    // Services look fields up by name on every call, so a lookup folds case
-    // as it hashes instead of making a lower-case copy.
     struct NameHash {
         using is_transparent = void;
-        size_t operator()(QStringView name) const noexcept;
+        size_t operator()(QStringView name) const noexcept { return nameHash(name); }
     };
     struct NameEqual {
         using is_transparent = void;
-        bool operator()(QStringView a, QStringView b) const noexcept;
+        bool operator()(QStringView a, QStringView b) const noexcept { return sameName(a, b); }
     };
     std::unordered_map<QString, int, NameHash, NameEqual> m_index;
 };

@@ -1,5 +1,7 @@
 #include "platform/db/statement_parser.h"
 
+#include "platform/db/names.h"
+
 namespace jrx::db {
 namespace {
 
@@ -124,7 +126,6 @@ private:
         if (index < 0) {
             index = static_cast<int>(m_result.names.size());
             m_result.names.append(name);
-            m_result.keys.append(name.toLower());
         }
         m_result.pieces.push_back({m_text.mid(m_pieceStart, m_pos - m_pieceStart), index});
         m_pos = end;
@@ -150,7 +151,10 @@ bool ParsedStatement::isBlank() const
 
 int ParsedStatement::indexOf(const QString& name) const
 {
-    return static_cast<int>(keys.indexOf(name.toLower()));
+    for (qsizetype i = 0; i < names.size(); ++i)
+        if (sameName(names[i], name))
+            return static_cast<int>(i);
+    return -1;
 }
 
 std::vector<int> ParsedStatement::occurrences() const

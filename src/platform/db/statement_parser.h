@@ -16,7 +16,6 @@ struct ParsedStatement {
     };
     std::vector<Piece> pieces;
     QStringList names;       // as first written
-    QStringList keys;        // lower-case names, for look-up
 
     bool isBlank() const;
     int indexOf(const QString& name) const; // -1 when the statement has no such parameter

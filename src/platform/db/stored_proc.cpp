@@ -4,6 +4,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/db_error.h"
 #include "platform/db/driver.h"
+#include "platform/db/names.h"
 
 namespace jrx::db {
 
@@ -76,7 +77,7 @@ int StoredProc::paramIndex(const QString& name) const
 {
     const QList<ProcParam>& list = params();
     for (qsizetype i = 0; i < list.size(); ++i)
-        if (list[i].name.compare(name, Qt::CaseInsensitive) == 0)
+        if (sameName(list[i].name, name))
             return static_cast<int>(i);
     throw DbError(QStringLiteral("parameter not found: %1 (stored procedure %2)").arg(name, m_procName));
 }
