@@ -2,6 +2,7 @@
 
 #include "config/Fr_DmConfig.h"
 #include "core/database_kind.h"
+#include "core/program_files.h"
 #include "core/text_normalize.h"
 #include "platform/db/connection.h"
 #include "platform/db/db_error.h"
@@ -37,7 +38,7 @@ TDM::TDM(QObject* owner)
     : QObject(owner)
 {
     PGDATA = new jrx::db::Connection(this);
-    PGDATA->settings() = jrx::core::defaultConnectionSettings(QStringLiteral("wep"));
+    PGDATA->settings() = initialSettings();
     PGDATA->setBeforeConnect([this](jrx::db::Connection&) { PGDATABeforeConnect(); });
 
     SpAddLog = new StoredProc(this);
@@ -92,9 +93,7 @@ void TDM::DataModuleCreate()
     ConfirmColor = 16711680;
     BKColor = 16311512;
 
-    ProgramPath = jrx::core::trimBlanks(QDir::currentPath());
-    if (!ProgramPath.endsWith(QLatin1Char('/')))
-        ProgramPath += QLatin1Char('/');
+    ProgramPath = jrx::core::programFolder();
 
     PGDATA->close();
     PGDATA->open();

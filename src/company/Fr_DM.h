@@ -10,6 +10,7 @@
 
 namespace jrx::db {
 class Connection;
+struct ConnectionSettings;
 class Query;
 class StoredProc;
 } // namespace jrx::db
@@ -155,6 +156,11 @@ public:
     // PGDATA's before-connect step: re-reads the kind into DmConfig's
     // DatabaseType and calls ConnectDatabase with it.
     void PGDATABeforeConnect();
+    // Starts the company connection on a thread of its own, with the settings
+    // ConnectDatabase would give it for this kind, server and database, so
+    // that the start-up's configuration work overlaps it; the module's first
+    // connect takes it over. Nothing for an unknown kind.
+    static void ConnectAhead(const QString& DatabaseType, const QString& Server, const QString& DatabaseName);
 
     // --- Document numbering -------------------------------------------------
 
@@ -219,6 +225,8 @@ public:
     void requireSharedQueries() const;
 
 private:
+    // PGDATA's settings before ConnectDatabase applies the files.
+    static jrx::db::ConnectionSettings initialSettings();
     void makeSharedQuery(jrx::db::Query*& field, const QStringList& lines);
     jrx::TDateTime serverDateTime(const QString& pgStatement);
 };

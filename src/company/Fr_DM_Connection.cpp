@@ -8,23 +8,31 @@
 #include "platform/db/connection.h"
 #include "platform/ui/message_box.h"
 
+jrx::db::ConnectionSettings TDM::initialSettings()
+{
+    return jrx::core::defaultConnectionSettings(QStringLiteral("wep"));
+}
+
 bool TDM::ConnectDatabase(const QString& DatabaseType)
 {
     DmConfig->DatabaseName = jrx::core::asciiLower(jrx::core::trimBlanks(DmConfig->DatabaseName));
     DmConfig->ParamNo = jrx::core::trimBlanks(DmConfig->ParamNo);
 
-    jrx::db::ConnectionSettings settings = PGDATA->settings();
-    if (!jrx::core::applyDatabaseKind(DatabaseType, settings)) {
+    const auto settings = jrx::core::moduleConnectionSettings(PGDATA->settings(), DatabaseType,
+                                                              DmConfig->GetServerList(), DmConfig->DatabaseName);
+    if (!settings) {
         jrx::ui::showPlainMessage(jrx::core::unknownDatabaseKindMessage(DatabaseType));
         return true;
     }
-
     PGDATA->close();
-    settings.server = DmConfig->GetServerList();
-    jrx::core::applyDatabaseAccount(settings);
-    settings.database = DmConfig->DatabaseName;
-    PGDATA->settings() = settings;
+    PGDATA->settings() = *settings;
     return true;
+}
+
+void TDM::ConnectAhead(const QString& DatabaseType, const QString& Server, const QString& DatabaseName)
+{
+    if (const auto settings = jrx::core::moduleConnectionSettings(initialSettings(), DatabaseType, Server, DatabaseName))
+        jrx::db::connectAhead(*settings);
 }
 
 void TDM::PGDATABeforeConnect()

@@ -1,6 +1,7 @@
 #include "config/Fr_DmConfig.h"
 
 #include "core/database_kind.h"
+#include "core/program_files.h"
 #include "core/text_normalize.h"
 #include "platform/base/error.h"
 #include "platform/db/connection.h"
@@ -8,7 +9,6 @@
 #include "platform/db/stored_proc.h"
 #include "platform/ui/message_box.h"
 
-#include <QDir>
 #include <QFile>
 #include <optional>
 
@@ -19,21 +19,6 @@ using jrx::core::trimBlanks;
 namespace {
 
 const QString ConfigDatabase = QStringLiteral("jrx_config_mkp");
-
-// The first line of a text file in the system's 8-bit encoding, without its
-// line end; nothing when the file cannot be opened.
-std::optional<QString> readFirstLine(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray line = file.readLine();
-    if (line.endsWith('\n'))
-        line.chop(1);
-    if (line.endsWith('\r'))
-        line.chop(1);
-    return QString::fromLocal8Bit(line);
-}
 
 // The parameter names of MENUCAPTION, which differ between the two servers.
 struct MenuCaptionParams {
@@ -61,7 +46,7 @@ TDmConfig::TDmConfig(QObject* owner)
     : QObject(owner)
 {
     PGDmConfig = new jrx::db::Connection(this);
-    PGDmConfig->settings() = jrx::core::defaultConnectionSettings(QStringLiteral("JRX_Config_MKP"));
+    PGDmConfig->settings() = initialSettings();
     PGDmConfig->setBeforeConnect([this](jrx::db::Connection&) { PGDmConfigBeforeConnect(); });
 
     QCompany = makeQuery({
@@ -105,6 +90,17 @@ TDmConfig::TDmConfig(QObject* owner)
 
 TDmConfig::~TDmConfig() = default;
 
+jrx::db::ConnectionSettings TDmConfig::initialSettings()
+{
+    return jrx::core::defaultConnectionSettings(QStringLiteral("JRX_Config_MKP"));
+}
+
+void TDmConfig::ConnectAhead(const QString& DatabaseType, const QString& Server)
+{
+    if (const auto settings = jrx::core::moduleConnectionSettings(initialSettings(), DatabaseType, Server, ConfigDatabase))
+        jrx::db::connectAhead(*settings);
+}
+
 jrx::db::Query* TDmConfig::makeQuery(const QStringList& sql)
 {
     auto* query = new jrx::db::Query(this);
@@ -116,9 +112,7 @@ jrx::db::Query* TDmConfig::makeQuery(const QStringList& sql)
 void TDmConfig::DataModuleCreate()
 {
     BKColor = 16311512;
-    ProgramPath = trimBlanks(QDir::currentPath());
-    if (!ProgramPath.endsWith(QLatin1Char('/')))
-        ProgramPath += QLatin1Char('/');
+    ProgramPath = jrx::core::programFolder();
     PGDmConfig->close();
     PGDmConfig->open();
     CreateAllQuery();
@@ -208,24 +202,23 @@ QString TDmConfig::GetDatabaseType()
         ShowMessage(QStringLiteral("ไม่พบ File databasetype.dat !!"));
         return {};
     }
-    return readFirstLine(path).value_or(QString());
+    return jrx::core::readFirstLine(path).value_or(QString());
 }
 
 QString TDmConfig::GetServerList()
 {
-    return readFirstLine(ProgramPath + QStringLiteral("Server.Dat")).value_or(QString());
+    return jrx::core::readFirstLine(ProgramPath + QStringLiteral("Server.Dat")).value_or(QString());
 }
 
 bool TDmConfig::DmCfgBeforeConnect(const QString& DatabaseType)
 {
-    jrx::db::ConnectionSettings& settings = PGDmConfig->settings();
-    if (!jrx::core::applyDatabaseKind(DatabaseType, settings)) {
+    const auto settings =
+        jrx::core::moduleConnectionSettings(PGDmConfig->settings(), DatabaseType, GetServerList(), ConfigDatabase);
+    if (!settings) {
         ShowMessage(jrx::core::unknownDatabaseKindMessage(DatabaseType));
         return true;
     }
-    settings.server = GetServerList();
-    jrx::core::applyDatabaseAccount(settings);
-    settings.database = ConfigDatabase;
+    PGDmConfig->settings() = *settings;
     return true;
 }
 

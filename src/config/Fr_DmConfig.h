@@ -8,6 +8,7 @@
 
 namespace jrx::db {
 class Connection;
+struct ConnectionSettings;
 class Query;
 class StoredProc;
 } // namespace jrx::db
@@ -137,6 +138,11 @@ public:
     bool DmCfgBeforeConnect(const QString& DatabaseType);
     // The before-connect step of PGDmConfig.
     void PGDmConfigBeforeConnect();
+    // Starts the configuration connection on a thread of its own, with the
+    // settings its before-connect step would give it for this kind and server,
+    // so that the start-up's other work overlaps it; the module's first connect
+    // takes it over. Nothing for an unknown kind.
+    static void ConnectAhead(const QString& DatabaseType, const QString& Server);
 
     // Loads user UId's rights on menu MId and profile into the run context.
     // Does nothing for a kind other than "PGSQL"/"MSSQL"; raises jrx::Error
@@ -146,6 +152,8 @@ public:
     QString FormCaption();
 
 private:
+    // PGDmConfig's settings before its before-connect step applies the files.
+    static jrx::db::ConnectionSettings initialSettings();
     jrx::db::Query* makeQuery(const QStringList& sql);
 
     jrx::db::Query* m_userNameTable = nullptr; // GetUserNameTable's own query

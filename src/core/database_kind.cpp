@@ -46,4 +46,15 @@ db::ConnectionSettings defaultConnectionSettings(const QString& database)
     return settings;
 }
 
+std::optional<db::ConnectionSettings> moduleConnectionSettings(db::ConnectionSettings base, const QString& kind,
+                                                               const QString& server, const QString& database)
+{
+    if (!applyDatabaseKind(kind, base))
+        return std::nullopt;
+    base.server = server;
+    applyDatabaseAccount(base);
+    base.database = database;
+    return base;
+}
+
 } // namespace jrx::core

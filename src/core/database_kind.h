@@ -3,6 +3,7 @@
 #include "platform/db/connection.h"
 
 #include <QString>
+#include <optional>
 
 namespace jrx::core {
 
@@ -24,5 +25,11 @@ void applyDatabaseAccount(db::ConnectionSettings& settings);
 // "SQL Server", port 5432, the deployment's account and default server, the
 // Unicode option, and the given database.
 db::ConnectionSettings defaultConnectionSettings(const QString& database);
+
+// base as a module connects with it: the kind's provider and port, the
+// server, the deployment's account and the database. Nothing for a kind
+// applyDatabaseKind refuses.
+std::optional<db::ConnectionSettings> moduleConnectionSettings(db::ConnectionSettings base, const QString& kind,
+                                                               const QString& server, const QString& database);
 
 } // namespace jrx::core

@@ -3,13 +3,20 @@
 #include "company/Fr_DM.h"
 #include "config/Fr_DmConfig.h"
 #include "core/deployment_settings.h"
+#include "core/program_files.h"
 #include "core/text_normalize.h"
 #include "platform/base/error.h"
 #include "platform/base/logging.h"
+#include "platform/db/connection.h"
+#include "platform/db/connection.h"
 #include "platform/db/query.h"
 #include "platform/ui/application.h"
 #include "platform/ui/error_guard.h"
 #include "platform/ui/log_file.h"
+
+#include <QScopeGuard>
+
+#include <QScopeGuard>
 
 using jrx::core::asciiLower;
 using jrx::core::asciiUpper;
@@ -46,9 +53,29 @@ void useLogFile(const QString& path)
     }
 }
 
+// Connecting is most of a start-up, so the two modules' connections are made
+// on threads of their own while the application object and the
+// configuration's queries run; each module takes its own over when it
+// connects. Without the kind file nothing is made here: the configuration
+// module creates it or tells the user.
+void connectModulesAhead(const QString& companyDatabase)
+{
+    const QString folder = jrx::core::programFolder();
+    const std::optional<QString> kind = jrx::core::readFirstLine(folder + QStringLiteral("databasetype.dat"));
+    if (!kind)
+        return;
+    const QString server = jrx::core::readFirstLine(folder + QStringLiteral("Server.Dat")).value_or(QString());
+    TDmConfig::ConnectAhead(*kind, server);
+    TDM::ConnectAhead(*kind, server, companyDatabase);
+}
+
 void runStartup(const QStringList& args)
 {
     useLogFile(jrx::core::reloadDeploymentSettings().logFile);
+    // A session made ahead that its module did not take (no such company, a
+    // failure on the way) goes when the start-up ends.
+    const auto dropUntaken = qScopeGuard(jrx::db::dropConnectionsMadeAhead);
+    connectModulesAhead(asciiLower(trimBlanks(argument(args, 3))));
     jrx::ui::ensureApplication();
 
     DmConfig = new TDmConfig();

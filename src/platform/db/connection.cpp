@@ -4,7 +4,68 @@
 #include "platform/db/db_log.h"
 #include "platform/db/driver.h"
 
+#include <future>
+#include <mutex>
+#include <optional>
+#include <vector>
+
 namespace jrx::db {
+namespace {
+
+struct SessionMadeAhead {
+    ConnectionSettings settings;
+    std::future<std::unique_ptr<Driver>> driver;
+};
+
+std::mutex madeAheadLock;
+std::vector<SessionMadeAhead> madeAhead;
+
+std::unique_ptr<Driver> openDriver(const ConnectionSettings& settings)
+{
+    auto driver = makeDriver(settings);
+    driver->open(settings);
+    return driver;
+}
+
+// The session made ahead with these settings, if any; the caller waits for it.
+std::optional<std::future<std::unique_ptr<Driver>>> takeMadeAhead(const ConnectionSettings& settings)
+{
+    const std::lock_guard lock(madeAheadLock);
+    for (auto it = madeAhead.begin(); it != madeAhead.end(); ++it) {
+        if (it->settings == settings) {
+            auto driver = std::move(it->driver);
+            madeAhead.erase(it);
+            return driver;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+void connectAhead(const ConnectionSettings& settings)
+{
+    if (settings.loginPrompt)
+        return;
+    const std::lock_guard lock(madeAheadLock);
+    madeAhead.push_back({settings, std::async(std::launch::async, openDriver, settings)});
+}
+
+void dropConnectionsMadeAhead()
+{
+    std::vector<SessionMadeAhead> dropped;
+    {
+        const std::lock_guard lock(madeAheadLock);
+        dropped.swap(madeAhead);
+    }
+    for (SessionMadeAhead& session : dropped) {
+        try {
+            session.driver.get(); // closes it
+        } catch (const DbError&) {
+            // Nobody asked for this session, so its failure concerns nobody.
+        }
+    }
+}
 
 Connection::Connection(QObject* owner) : QObject(owner) {}
 
@@ -26,9 +87,10 @@ void Connection::open()
                            << "database" << s.database << "user" << s.userName;
     m_driver.reset();
     try {
-        auto driver = makeDriver(s);
-        driver->open(s);
-        m_driver = std::move(driver);
+        if (auto madeAhead = takeMadeAhead(s))
+            m_driver = madeAhead->get();
+        else
+            m_driver = openDriver(s);
     } catch (const DbError& error) {
         qCWarning(lcDb).noquote() << error.message();
         throw;

@@ -27,6 +27,8 @@ struct ConnectionSettings {
     // always exchanged in Unicode, so "PostgreSQL.UseUnicode=True" changes
     // nothing. The login prompt is never shown: this layer asks nobody.
     QStringList providerOptions;
+
+    bool operator==(const ConnectionSettings&) const = default;
 };
 
 // One connection to one database. Owned by its module (Qt parent); the queries
@@ -44,7 +46,8 @@ public:
     // still change settings(). An error it raises ends the open().
     void setBeforeConnect(std::function<void(Connection&)> handler);
 
-    // Opens with the settings as they stand after the before-connect handler.
+    // Opens with the settings as they stand after the before-connect handler
+    // (taking over a session connectAhead() made with equal settings).
     // Raises DbError whose message contains "cannot connect to database" and
     // the driver's own reason when the server refuses or cannot be reached.
     void open();
@@ -59,5 +62,17 @@ private:
     std::function<void(Connection&)> m_beforeConnect;
     std::unique_ptr<Driver> m_driver;
 };
+
+// Connecting waits for the server several times and derives a key from the
+// password, which is most of a start-up; a caller that knows a connection's
+// settings early has it made on a thread of its own meanwhile. The next
+// open() of a Connection whose settings are then equal takes the session
+// over, waiting for it if need be, and raises its failure as its own; nothing
+// is shown or logged before then. Settings with a login prompt are not made
+// ahead.
+void connectAhead(const ConnectionSettings& settings);
+// Closes the sessions made ahead that no open() took, after waiting for any
+// still connecting.
+void dropConnectionsMadeAhead();
 
 } // namespace jrx::db

@@ -1,0 +1,31 @@
+#include "core/program_files.h"
+
+#include "core/text_normalize.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace jrx::core {
+
+QString programFolder()
+{
+    QString folder = trimBlanks(QDir::currentPath());
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder;
+}
+
+std::optional<QString> readFirstLine(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray line = file.readLine();
+    if (line.endsWith('\n'))
+        line.chop(1);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    return QString::fromLocal8Bit(line);
+}
+
+} // namespace jrx::core
