@@ -115,6 +115,10 @@ TextLayouts::TextLayouts() : d(new Private)
     cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
     pango_cairo_context_set_font_options(d->context, options);
     cairo_font_options_destroy(options);
+    // A point is a whole device unit here, so rounded glyph positions would
+    // space letters up to half a point off their advances (and a PDF would
+    // carry a correction between every two glyphs).
+    pango_context_set_round_glyph_positions(d->context, FALSE);
 }
 
 TextLayouts::~TextLayouts() { delete d; }

@@ -94,6 +94,28 @@ TEST(ReportOutput, PdfKeepsThaiTextNumbersAndPageCount)
     EXPECT_TRUE(pages[2].contains(QStringLiteral("(หนึ่งพันสองร้อยสามสิบสี่บาทห้าสิบสตางค์)")));
 }
 
+TEST(ReportOutput, GlyphsKeepTheirOwnAdvancesInThePdf)
+{
+    // A reader places each glyph by the font's advance; ten glyphs in a row
+    // take ten advances, not ten advances each rounded to a whole point.
+    const QString pdf = test::preparePdf(QStringLiteral(R"(<report version="1">
+  <page width="210" height="297" marginLeft="10" marginTop="10" marginRight="10" marginBottom="10"/>
+  <reportTitle height="20">
+    <text x="0" y="0" width="180" height="8" size="9">1</text>
+    <text x="0" y="10" width="180" height="8" size="9">1111111111</text>
+  </reportTitle>
+</report>)"), ReportContext());
+    double one = 0, ten = 0;
+    for (const test::PdfWord& word : test::pdfWords(pdf)) {
+        if (word.text == QLatin1String("1"))
+            one = word.xMax - word.xMin;
+        else if (word.text == QLatin1String("1111111111"))
+            ten = word.xMax - word.xMin;
+    }
+    ASSERT_GT(one, 0);
+    EXPECT_NEAR(ten / one, 10.0, 0.02);
+}
+
 TEST(ReportOutput, JpegPagesAreA4At96DpiNamedByPage)
 {
     Listing listing(70);

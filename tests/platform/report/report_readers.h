@@ -19,6 +19,13 @@ QString pdfText(const QString& pdf);          // pdftotext -raw, pages split by 
 QString pdfInfo(const QString& pdf, const QString& key); // one "Key: value" line of pdfinfo
 QStringList pdfFonts(const QString& pdf);     // pdffonts' table rows, one per font
 
+// A word as pdftotext -bbox places it on its page, in points.
+struct PdfWord {
+    QString text;
+    double xMin, xMax;
+};
+QList<PdfWord> pdfWords(const QString& pdf);
+
 // A template written to a scratch file and loaded, for tests that keep their
 // templates inline.
 report::Template templateFromText(const QString& xml, const QString& name = QStringLiteral("test.xml"));
