@@ -35,6 +35,28 @@ size_t qHash(const LayoutKey& k, size_t seed = 0)
     return qHashMulti(seed, k.family, k.text, k.size, k.width, k.flags);
 }
 
+// A Thai tone mark over an upper vowel is moved a fraction of a point off
+// its pen position. Text readers (pdftotext, a viewer's search and copy) take
+// such a glyph for the start of another line and tear the word apart there,
+// so marks (the glyphs that do not advance) are placed on whole points, where
+// they still sit visibly right; the letters keep their exact advances.
+void placeMarksOnWholePoints(PangoLayout* layout)
+{
+    PangoLayoutIter* it = pango_layout_get_iter(layout);
+    do {
+        if (PangoLayoutRun* run = pango_layout_iter_get_run(it)) {
+            for (int i = 0; i < run->glyphs->num_glyphs; ++i) {
+                PangoGlyphGeometry& g = run->glyphs->glyphs[i].geometry;
+                if (g.width == 0) {
+                    g.x_offset = PANGO_UNITS_ROUND(g.x_offset);
+                    g.y_offset = PANGO_UNITS_ROUND(g.y_offset);
+                }
+            }
+        }
+    } while (pango_layout_iter_next_run(it));
+    pango_layout_iter_free(it);
+}
+
 } // namespace
 
 struct TextLayouts::Private {
@@ -92,6 +114,7 @@ struct TextLayouts::Private {
                 pango_attr_list_unref(attrs);
             }
         }
+        placeMarksOnWholePoints(l);
         cache.insert(key, l);
         return l;
     }

@@ -116,6 +116,25 @@ TEST(ReportOutput, GlyphsKeepTheirOwnAdvancesInThePdf)
     EXPECT_NEAR(ten / one, 10.0, 0.02);
 }
 
+TEST(ReportOutput, ThaiWordsWithStackedMarksComeBackWhole)
+{
+    // A tone mark over an upper vowel, in the names of everyday products.
+    const QString names = QStringLiteral("ก๋วยเตี๋ยวเส้นเล็ก ซีอิ๊วขาว บะหมี่กึ่งสำเร็จรูป");
+    const QString pdf = test::preparePdf(QStringLiteral(R"(<report version="1">
+  <page width="210" height="297" marginLeft="10" marginTop="10" marginRight="10" marginBottom="10"/>
+  <reportTitle height="10">
+    <text x="0" y="0" width="180" height="8" size="9">%1</text>
+  </reportTitle>
+</report>)").arg(names), ReportContext());
+    // Read by where the glyphs stand, as a viewer's search and copy read it:
+    // every letter and mark in its order. The reader may put a blank before a
+    // mark that steps back over its vowel, so blanks are left out of the
+    // comparison.
+    const QString text = test::pdfReadingText(pdf);
+    const auto letters = [](QString s) { return s.remove(QRegularExpression(QStringLiteral("\\s"))); };
+    EXPECT_TRUE(letters(text).contains(letters(names))) << text.toStdString();
+}
+
 TEST(ReportOutput, JpegPagesAreA4At96DpiNamedByPage)
 {
     Listing listing(70);

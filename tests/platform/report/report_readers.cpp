@@ -28,6 +28,8 @@ QString run(const QString& program, const QStringList& args)
 // guess columns and put blanks inside Thai words.
 QString pdfText(const QString& pdf) { return run(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), pdf, QStringLiteral("-")}); }
 
+QString pdfReadingText(const QString& pdf) { return run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}); }
+
 QString pdfInfo(const QString& pdf, const QString& key)
 {
     const QString out = run(QStringLiteral("pdfinfo"), {pdf});

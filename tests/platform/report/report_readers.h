@@ -16,6 +16,7 @@ namespace jrx::test {
 
 // What the command-line readers of poppler make of a PDF.
 QString pdfText(const QString& pdf);          // pdftotext -raw, pages split by form feeds
+QString pdfReadingText(const QString& pdf);   // pdftotext in reading order, as readers rebuild it from places
 QString pdfInfo(const QString& pdf, const QString& key); // one "Key: value" line of pdfinfo
 QStringList pdfFonts(const QString& pdf);     // pdffonts' table rows, one per font
 
