@@ -1,7 +1,14 @@
 """The peers' input: each benchmark sales order as one HTML page with the same
 data as our template reads (company, customer, order, lines, totals), the same
 faces (the template's Tahoma, which fontconfig resolves for every side alike:
-Noto Sans for Latin, Loma for Thai) and an A4 print stylesheet."""
+Noto Sans for Latin, Loma for Thai) and an A4 print stylesheet.
+
+The page is laid out as templates/sales_order.xml lays out the order, page for
+page: the same margins, the heading with the company, title and customer boxes
+on every page, rows of 6.5 mm under a repeated column heading, the totals and
+signatures after the last row (each on a page of its own when it does not fit)
+and a footer line. So both sides write the same pages, and sizes and pages per
+second compare like with like."""
 
 import html
 import json
@@ -9,27 +16,37 @@ import subprocess
 
 import environment
 
-_STYLE = """
-@page { size: A4; margin: 12mm 10mm 14mm 10mm;
-        @bottom-right { content: "หน้า " counter(page) " / " counter(pages);
-                        font-family: Tahoma, sans-serif; font-size: 11pt; } }
-body { font-family: Tahoma, sans-serif; font-size: 10pt; line-height: 1.2; margin: 0; color: #000; }
-h1 { font-size: 18pt; margin: 0; }
-h2 { font-size: 16pt; text-align: center; margin: 3mm 0; }
-.head, .party { width: 100%; border-collapse: collapse; }
-.party td { vertical-align: top; border: 0.3mm solid #000; padding: 1mm 2mm; width: 50%; }
-table.lines { width: 100%; border-collapse: collapse; margin-top: 3mm; font-size: 9pt; }
-table.lines thead { display: table-header-group; }
-table.lines th { border: 0.3mm solid #000; background: #ddd; padding: 1mm; }
-table.lines td { border-left: 0.3mm solid #000; border-right: 0.3mm solid #000; padding: 0.5mm 1mm; }
-table.lines tr { page-break-inside: avoid; }
-td.n { text-align: right; white-space: nowrap; }
-table.totals { margin-left: auto; border-collapse: collapse; margin-top: 2mm; }
-table.totals td { padding: 0.5mm 2mm; }
-.words { text-align: center; font-weight: bold; border: 0.3mm solid #000; padding: 1mm; margin-top: 2mm; }
-.sign { margin-top: 12mm; width: 100%; }
-.sign td { text-align: center; width: 33%; padding-top: 10mm; }
+# Millimetres, as the template has them.
+PAGE_MARGINS = {"top": 10, "right": 10, "bottom": 8, "left": 10}
+_BODY = 297 - PAGE_MARGINS["top"] - PAGE_MARGINS["bottom"] - 73 - 7  # between heading and footer
+_COLUMNS_HEIGHT, _ROW_HEIGHT, _TOTALS_HEIGHT, _SIGNATURES_HEIGHT = 8, 6.5, 50, 30
+_ROWS_PER_PAGE = int((_BODY - _COLUMNS_HEIGHT) // _ROW_HEIGHT)
+_COLUMNS = [("ลำดับ", 10, "c"), ("รหัสสินค้า", 18, ""), ("รายการสินค้า", 64, ""), ("จำนวน", 14, "n"),
+            ("หน่วย", 26, ""), ("ราคา/หน่วย", 20, "n"), ("ส่วนลด", 14, "n"), ("จำนวนเงิน", 24, "n")]
+
+_STYLE = f"""
+@page {{ size: A4; margin: {PAGE_MARGINS['top']}mm {PAGE_MARGINS['right']}mm {PAGE_MARGINS['bottom']}mm {PAGE_MARGINS['left']}mm; }}
+body {{ font-family: Tahoma, sans-serif; font-size: 9pt; margin: 0; color: #000; }}
+.page {{ position: relative; width: 190mm; height: 278mm; overflow: hidden; page-break-after: always; }}
+.page:last-child {{ page-break-after: auto; }}
+.a {{ position: absolute; white-space: nowrap; overflow: hidden; }}
+.box {{ position: absolute; border: 0.3mm solid #000; box-sizing: border-box; }}
+.title {{ left: 132mm; top: 0; width: 58mm; height: 22mm; background: #eef2f7; border-width: 0.4mm;
+          text-align: center; color: #1f3a60; }}
+.b {{ font-weight: bold; }}
+table.lines {{ position: absolute; left: 0; top: 73mm; width: 190mm; border-collapse: collapse; table-layout: fixed; }}
+table.lines th, table.lines td {{ box-sizing: border-box; }}
+table.lines th {{ height: {_COLUMNS_HEIGHT}mm; border: 0.2mm solid #000; background: #dfe6ef; padding: 0; }}
+table.lines td {{ height: {_ROW_HEIGHT}mm; border: 0.2mm solid #9aa5b1; border-top: 0; padding: 0 1mm;
+                  vertical-align: top; white-space: nowrap; overflow: hidden; }}
+td.n {{ text-align: right; }}
+td.c {{ text-align: center; }}
+.words {{ border: 0.3mm solid #000; background: #eef2f7; font-size: 10pt; font-weight: bold; text-align: center;
+          line-height: 9mm; }}
+.foot {{ position: absolute; left: 0; bottom: 0; width: 190mm; height: 7mm; border-top: 0.3mm solid #9aa5b1;
+         font-size: 7.5pt; color: #44546a; }}
 """
+
 
 _COMPANY_SQL = """
 select json_build_object(
@@ -83,42 +100,94 @@ def _thai_words(env, amount):
                           check=True).stdout.strip()
 
 
+def _pages(lines):
+    """What each page holds: its rows, and whether the totals or signatures close it."""
+    pages = [{"rows": lines[i:i + _ROWS_PER_PAGE], "totals": False, "signatures": False}
+             for i in range(0, len(lines), _ROWS_PER_PAGE)] or [{"rows": [], "totals": False, "signatures": False}]
+    left = _BODY - _COLUMNS_HEIGHT - _ROW_HEIGHT * len(pages[-1]["rows"])
+    for block, height in (("totals", _TOTALS_HEIGHT), ("signatures", _SIGNATURES_HEIGHT)):
+        if left < height:
+            pages.append({"rows": [], "totals": False, "signatures": False})
+            left = _BODY - _COLUMNS_HEIGHT
+        pages[-1][block] = True
+        left -= height
+    return pages
+
+
+def _at(left, top, width, text, cls="", style=""):
+    return f'<div class="a {cls}" style="left:{left}mm;top:{top}mm;width:{width}mm;{style}">{text}</div>'
+
+
 def order_page(env: environment.Environment, sono: str) -> str:
     company = json.loads(env.psql(environment.CONFIG_DB, _COMPANY_SQL.format(db=env.company_db)))
     order = json.loads(env.psql(env.company_db, _ORDER_SQL.format(sono=sono)))
     e = html.escape
-    rows = "\n".join(
-        f"<tr><td class='n'>{line['no']}</td><td>{e(line['code'])}</td><td>{e(line['name'])}</td>"
-        f"<td class='n'>{_quantity(line['quantity'])}</td><td>{e(line['unit'] or '')}</td>"
-        f"<td class='n'>{_money(line['price'])}</td><td class='n'>{_money(line['discount'])}</td>"
-        f"<td class='n'>{_money(line['total'])}</td></tr>"
-        for line in order["lines"])
     customer = order["customer"]
+    pages = _pages(order["lines"])
+    heading_cells = "".join(f'<th style="width:{width}mm">{title}</th>' for title, width, _ in _COLUMNS)
+
+    def heading(number):
+        return "".join([
+            _at(0, 0, 128, e(company["name"]), "b", "font-size:16pt"),
+            _at(0, 9, 128, e(company["address"]) + "<br>" + e(company["address4"])),
+            _at(0, 19, 128, f"เลขประจำตัวผู้เสียภาษีอากร {e(company['taxno'] or '')}   โทร. {e(company['telephone'] or '')}"),
+            '<div class="box title"><div style="font-size:20pt;font-weight:bold">ใบสั่งขาย</div>'
+            f'<div>SALES ORDER</div><div style="color:#000">หน้า {number}/{len(pages)}</div></div>',
+            '<div class="box" style="left:0;top:28mm;width:118mm;height:42mm"></div>',
+            _at(1, 29, 22, "รหัสลูกค้า", "b"), _at(23, 29, 94, e(customer["code"])),
+            _at(1, 35, 22, "ชื่อลูกค้า", "b"), _at(23, 35, 94, e(customer["name"]), "b"),
+            _at(1, 41, 22, "ที่อยู่", "b"), _at(23, 41, 94, e(customer["address"])),
+            _at(1, 63, 22, "โทรศัพท์", "b"), _at(23, 63, 94, e(customer["phone"] or "")),
+            '<div class="box" style="left:120mm;top:28mm;width:70mm;height:42mm"></div>',
+            _at(121, 29, 24, "เลขที่", "b"), _at(145, 29, 44, e(order["sono"]), "b"),
+            _at(121, 36, 24, "วันที่", "b"), _at(145, 36, 44, order["sodate"]),
+            _at(121, 42, 24, "อ้างอิง", "b"), _at(145, 42, 44, e(order["reference"] or "")),
+            _at(121, 48, 24, "เครดิต", "b"), _at(145, 48, 44, f"{order['duedays']} วัน"),
+            _at(121, 54, 24, "กำหนดส่ง", "b"), _at(145, 54, 44, order["shipdate"] or ""),
+            _at(121, 63, 24, "พนักงานขาย", "b"), _at(145, 63, 44, e(order["salesman"] or "")),
+        ])
+
+    def row(line):
+        values = [line["no"], e(line["code"]), e(line["name"]), _quantity(line["quantity"]),
+                  e(line["unit"] or ""), _money(line["price"]),
+                  _money(line["discount"]) if float(line["discount"] or 0) else "", _money(line["total"])]
+        return "<tr>" + "".join(f'<td class="{kind}">{value}</td>' for value, (_, _, kind) in zip(values, _COLUMNS)) + "</tr>"
+
+    def closing(top, page):
+        parts = []
+        if page["totals"]:
+            parts += [_at(0, top + 2, 18, "หมายเหตุ", "b"), _at(18, top + 2, 98, e(order["remark"] or "")),
+                      _at(0, top + 15, 36, "น้ำหนักรวมโดยประมาณ", "b"),
+                      _at(36, top + 15, 34, f"{_money(order['weight'])} กก."),
+                      _at(70, top + 15, 46, f"รวม {len(order['lines'])} รายการ", style="text-align:right"),
+                      f'<div class="box words" style="left:0;top:{top + 30}mm;width:116mm;height:9mm">'
+                      f'({e(_thai_words(env, order["total"]))})</div>',
+                      _at(118, top + 1, 46, "รวมเงิน"), _at(164, top + 1, 26, _money(order["subtotal"])),
+                      _at(118, top + 25, 46, f"ภาษีมูลค่าเพิ่ม {float(order['taxrate'] or 0):g}%"),
+                      _at(164, top + 25, 26, _money(order["taxtotal"])),
+                      f'<div class="box" style="left:118mm;top:{top + 31}mm;width:72mm;height:8mm;background:#dfe6ef;'
+                      f'font-size:10pt;font-weight:bold;text-align:right;line-height:8mm">จำนวนเงินทั้งสิ้น '
+                      f'&nbsp; {_money(order["total"])}</div>']
+            top += _TOTALS_HEIGHT
+        if page["signatures"]:
+            for left, caption in ((0, "ผู้สั่งซื้อ"), (65, "พนักงานขาย"), (130, "ผู้อนุมัติ")):
+                parts += [_at(left, top + 12, 60, "ลงชื่อ ..................................................", style="text-align:center"),
+                          _at(left, top + 18, 60, caption, style="text-align:center"),
+                          _at(left, top + 23, 60, "วันที่ ......../......../........", style="text-align:center")]
+        return "".join(parts)
+
+    body = []
+    for number, page in enumerate(pages, 1):
+        rows = "".join(row(line) for line in page["rows"])
+        after_rows = 73 + _COLUMNS_HEIGHT + _ROW_HEIGHT * len(page["rows"])
+        body.append(f'<div class="page">{heading(number)}'
+                    f'<table class="lines"><tr>{heading_cells}</tr>{rows}</table>'
+                    f'{closing(after_rows, page)}'
+                    f'<div class="foot"><span>พิมพ์โดย {e(order["salesman"] or "")}</span>'
+                    f'<span style="float:right">{e(order["sono"])}  หน้า {number}/{len(pages)}</span></div></div>')
     return f"""<!DOCTYPE html>
 <html lang="th"><head><meta charset="utf-8"><title>{e(order['sono'])}</title>
 <style>{_STYLE}</style></head><body>
-<h1>{e(company['name'])}</h1>
-<div>{e(company['address'])}</div>
-<div>{e(company['address4'])} เลขประจำตัวผู้เสียภาษี {e(company['taxno'] or '')} โทร {e(company['telephone'] or '')}</div>
-<h2>ใบสั่งขาย / SALES ORDER</h2>
-<table class="party"><tr>
-<td>ลูกค้า: {e(customer['code'])} {e(customer['name'])}<br>{e(customer['address'])}<br>โทร {e(customer['phone'] or '')}</td>
-<td>เลขที่: {e(order['sono'])}<br>วันที่: {order['sodate']}<br>อ้างอิง: {e(order['reference'] or '')}<br>
-พนักงานขาย: {e(order['salesman'] or '')}<br>เครดิต {order['duedays']} วัน ส่งของ {order['shipdate'] or ''}</td>
-</tr></table>
-<table class="lines"><thead><tr><th>ลำดับ</th><th>รหัสสินค้า</th><th>รายการ</th><th>จำนวน</th><th>หน่วย</th>
-<th>ราคา/หน่วย</th><th>ส่วนลด</th><th>จำนวนเงิน</th></tr></thead>
-<tbody>
-{rows}
-</tbody></table>
-<table class="totals">
-<tr><td>รวมเงิน</td><td class="n">{_money(order['subtotal'])}</td></tr>
-<tr><td>ภาษีมูลค่าเพิ่ม {_money(order['taxrate'])} %</td><td class="n">{_money(order['taxtotal'])}</td></tr>
-<tr><td><b>จำนวนเงินรวมทั้งสิ้น</b></td><td class="n"><b>{_money(order['total'])}</b></td></tr>
-</table>
-<div>น้ำหนักรวมโดยประมาณ {_money(order['weight'])} กก.</div>
-<div class="words">({e(_thai_words(env, order['total']))})</div>
-<div>หมายเหตุ: {e(order['remark'] or '')}</div>
-<table class="sign"><tr><td>ผู้สั่งซื้อ</td><td>ผู้อนุมัติ</td><td>ผู้รับมอบอำนาจ</td></tr></table>
+{"".join(body)}
 </body></html>
 """

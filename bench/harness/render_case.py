@@ -17,8 +17,12 @@ OURS_JPEG = "ours: PDF+JPEG"
 PEERS = ("wkhtmltopdf", "chromium")
 # The HTML page's own @page margins, given to wkhtmltopdf as options since it
 # does not read them.
-WKHTML_MARGINS = ["--margin-top", "12mm", "--margin-right", "10mm", "--margin-bottom", "14mm",
-                  "--margin-left", "10mm"]
+WKHTML_MARGINS = [arg for side in ("top", "right", "bottom", "left")
+                  for arg in (f"--margin-{side}", f"{order_html.PAGE_MARGINS[side]}mm")]
+# wkhtmltopdf as Debian builds it (Qt without the project's patches) prints
+# every CSS length at 5/6 of its size and ignores --zoom; a user style sheet
+# zooms the page back, so its pages match the others'.
+WKHTML_ZOOM = "body { zoom: 1.2; }\n"
 
 
 def _pdf_written(run_dir, sample):
@@ -52,9 +56,11 @@ def _peer_sides(plan, html_page):
     sides, notes = [], []
     wkhtml = plan.installed("wkhtmltopdf")
     if wkhtml:
+        zoom = html_page.with_name("wkhtmltopdf-zoom.css")
+        zoom.write_text(WKHTML_ZOOM)
         sides.append(measure.Side(
             "wkhtmltopdf", lambda run_dir: [wkhtml, "-q", "--page-size", "A4", *WKHTML_MARGINS,
-                                            html_page, run_dir / "out.pdf"],
+                                            "--user-style-sheet", zoom, html_page, run_dir / "out.pdf"],
             env={"QT_QPA_PLATFORM": "offscreen"}, check=_pdf_written))
     else:
         notes.append("wkhtmltopdf is not installed: skipped")
