@@ -3,58 +3,94 @@
 #include "platform/report/text_layout.h"
 
 #include <cairo.h>
+#include <vector>
 
 namespace jrx::report {
 namespace {
 
 void setColor(cairo_t* cr, const QColor& c) { cairo_set_source_rgba(cr, c.redF(), c.greenF(), c.blueF(), c.alphaF()); }
 
-void addSegment(cairo_t* cr, QPointF a, QPointF b)
-{
-    cairo_move_to(cr, a.x(), a.y());
-    cairo_line_to(cr, b.x(), b.y());
-}
+// Lines and frame sides of one width, colour and cap gathered into one path
+// and stroked once: every drawing operation costs a PDF surface a pass over
+// the page, and a table of framed cells has thousands of sides. Gathered
+// strokes are drawn before anything that paints an area (a fill, an image),
+// so what covered a line still covers it; text never covers lines.
+class StrokeBatch {
+public:
+    explicit StrokeBatch(cairo_t* cr) : m_cr(cr) {}
+
+    void add(const QColor& color, double width, cairo_line_cap_t cap, QPointF a, QPointF b)
+    {
+        if (!m_segments.empty() && (color != m_color || width != m_width || cap != m_cap))
+            flush();
+        m_color = color;
+        m_width = width;
+        m_cap = cap;
+        m_segments.push_back({a, b});
+    }
+
+    void flush()
+    {
+        if (m_segments.empty())
+            return;
+        cairo_save(m_cr);
+        setColor(m_cr, m_color);
+        cairo_set_line_width(m_cr, m_width);
+        cairo_set_line_cap(m_cr, m_cap);
+        cairo_new_path(m_cr);
+        for (const QLineF& segment : m_segments) {
+            cairo_move_to(m_cr, segment.x1(), segment.y1());
+            cairo_line_to(m_cr, segment.x2(), segment.y2());
+        }
+        cairo_stroke(m_cr);
+        cairo_restore(m_cr);
+        m_segments.clear();
+    }
+
+private:
+    cairo_t* m_cr;
+    QColor m_color;
+    double m_width = 0;
+    cairo_line_cap_t m_cap = CAIRO_LINE_CAP_BUTT;
+    std::vector<QLineF> m_segments;
+};
 
 struct ItemPainter {
     cairo_t* cr;
+    StrokeBatch& strokes;
 
     void operator()(const TextItem& t) const { TextLayouts::shared().draw(cr, t); }
 
     void operator()(const LineItem& l) const
     {
-        if (l.width <= 0)
-            return;
-        setColor(cr, l.color);
-        cairo_set_line_width(cr, l.width);
-        addSegment(cr, l.line.p1(), l.line.p2());
-        cairo_stroke(cr);
+        if (l.width > 0)
+            strokes.add(l.color, l.width, CAIRO_LINE_CAP_BUTT, l.line.p1(), l.line.p2());
     }
 
     void operator()(const BoxItem& b) const
     {
         if (b.fill.isValid()) {
+            strokes.flush();
             setColor(cr, b.fill);
             cairo_rectangle(cr, b.box.x(), b.box.y(), b.box.width(), b.box.height());
             cairo_fill(cr);
         }
         if (b.lineWidth <= 0)
             return;
-        setColor(cr, b.lineColor);
-        cairo_set_line_width(cr, b.lineWidth);
-        cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
         const QRectF& r = b.box;
-        // All sides in one stroke: each drawing operation costs the PDF
-        // surface a pass over the page, and a grid of boxes has thousands.
-        if (b.top) addSegment(cr, r.topLeft(), r.topRight());
-        if (b.bottom) addSegment(cr, r.bottomLeft(), r.bottomRight());
-        if (b.left) addSegment(cr, r.topLeft(), r.bottomLeft());
-        if (b.right) addSegment(cr, r.topRight(), r.bottomRight());
-        cairo_stroke(cr);
-        cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+        const auto side = [&](bool drawn, QPointF from, QPointF to) {
+            if (drawn)
+                strokes.add(b.lineColor, b.lineWidth, CAIRO_LINE_CAP_SQUARE, from, to);
+        };
+        side(b.top, r.topLeft(), r.topRight());
+        side(b.bottom, r.bottomLeft(), r.bottomRight());
+        side(b.left, r.topLeft(), r.bottomLeft());
+        side(b.right, r.topRight(), r.bottomRight());
     }
 
     void operator()(const ImageItem& i) const
     {
+        strokes.flush();
         QImage image = i.image;
         if (image.format() != QImage::Format_ARGB32_Premultiplied)
             image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -79,6 +115,7 @@ struct ItemPainter {
 
     void operator()(const CheckBoxItem& c) const
     {
+        strokes.flush();
         const QRectF& r = c.box;
         setColor(cr, c.color);
         cairo_set_line_width(cr, std::max(c.lineWidth, 0.1));
@@ -99,12 +136,14 @@ struct ItemPainter {
 
 void paintPage(cairo_t* cr, const Page& page)
 {
-    const ItemPainter painter{cr};
+    StrokeBatch strokes(cr);
+    const ItemPainter painter{cr, strokes};
     for (const PageItem& item : page.items) {
         cairo_save(cr);
         std::visit(painter, item);
         cairo_restore(cr);
     }
+    strokes.flush();
 }
 
 } // namespace jrx::report

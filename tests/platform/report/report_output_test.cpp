@@ -135,6 +135,19 @@ TEST(ReportOutput, ThaiWordsWithStackedMarksComeBackWhole)
     EXPECT_TRUE(letters(text).contains(letters(names))) << text.toStdString();
 }
 
+TEST(ReportOutput, AFillCoversTheLinesDrawnBeforeItAndNotThoseAfter)
+{
+    // Two black lines across a white box that comes between them.
+    Page page{QSizeF(200, 100), {}};
+    page.items.push_back(LineItem{QLineF(0, 30, 200, 30), 2, Qt::black});
+    page.items.push_back(BoxItem{QRectF(50, 0, 100, 100), Qt::white, 0, {}});
+    page.items.push_back(LineItem{QLineF(0, 70, 200, 70), 2, Qt::black});
+    const QImage image = renderPage(page, 72);
+    EXPECT_EQ(image.pixelColor(20, 30), QColor(Qt::black));  // first line, beside the box
+    EXPECT_EQ(image.pixelColor(100, 30), QColor(Qt::white)); // first line, under the box
+    EXPECT_EQ(image.pixelColor(100, 70), QColor(Qt::black)); // second line, over the box
+}
+
 TEST(ReportOutput, JpegPagesAreA4At96DpiNamedByPage)
 {
     Listing listing(70);
