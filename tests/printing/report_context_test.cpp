@@ -14,6 +14,7 @@
 #include "support/test_env.h"
 
 #include <QFile>
+#include <QImage>
 
 using namespace jrx;
 using namespace jrx::test;
@@ -107,7 +108,14 @@ TEST_F(LibraryContext, TemplatePreparedOutsideTheDialogMatchesTheApprovalImage)
     const QString out = scratchDir(QStringLiteral("outside")) + QStringLiteral("/page.JPG");
     const QStringList pages = report::exportJpeg(document, out);
     ASSERT_GE(pages.size(), 2);
-    EXPECT_EQ(fileBytes(pages[1]), fileBytes(dialogPage));
+    // The footer prints the time to the minute, which may have turned between
+    // the two; the page above it must match to the pixel. (A JPEG's 16-pixel
+    // blocks decode on their own, so those above the footer are comparable.)
+    const QImage outside(pages[1]), dialog(dialogPage);
+    ASSERT_EQ(outside.size(), dialog.size());
+    const int footer = int((8 + 7) / 25.4 * 96); // bottom margin and footer band, mm at 96 dpi
+    const int above = (dialog.height() - footer) / 16 * 16;
+    EXPECT_EQ(outside.copy(0, 0, outside.width(), above), dialog.copy(0, 0, dialog.width(), above));
 }
 
 TEST_F(LibraryContext, SessionStartsAndClosesTheLibraryForATool)
