@@ -7,6 +7,7 @@
 #include <future>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <vector>
 
 namespace jrx::db {
@@ -48,10 +49,14 @@ void connectAhead(const ConnectionSettings& settings)
     if (settings.loginPrompt)
         return;
     const std::lock_guard lock(madeAheadLock);
-    madeAhead.push_back({settings, std::async(std::launch::async, openDriver, settings)});
+    try {
+        madeAhead.push_back({settings, std::async(std::launch::async, openDriver, settings)});
+    } catch (const std::system_error&) {
+        // No thread to spare: the connection's own open() connects it then.
+    }
 }
 
-void dropConnectionsMadeAhead()
+void dropConnectionsMadeAhead() noexcept
 {
     std::vector<SessionMadeAhead> dropped;
     {
@@ -61,7 +66,7 @@ void dropConnectionsMadeAhead()
     for (SessionMadeAhead& session : dropped) {
         try {
             session.driver.get(); // closes it
-        } catch (const DbError&) {
+        } catch (...) {
             // Nobody asked for this session, so its failure concerns nobody.
         }
     }

@@ -73,6 +73,6 @@ private:
 void connectAhead(const ConnectionSettings& settings);
 // Closes the sessions made ahead that no open() took, after waiting for any
 // still connecting.
-void dropConnectionsMadeAhead();
+void dropConnectionsMadeAhead() noexcept;
 
 } // namespace jrx::db
