@@ -18,7 +18,8 @@ import environment
 
 # Millimetres, as the template has them.
 PAGE_MARGINS = {"top": 10, "right": 10, "bottom": 8, "left": 10}
-_BODY = 297 - PAGE_MARGINS["top"] - PAGE_MARGINS["bottom"] - 73 - 7  # between heading and footer
+_HEADING_HEIGHT, _FOOTER_HEIGHT = 73, 7
+_BODY = 297 - PAGE_MARGINS["top"] - PAGE_MARGINS["bottom"] - _HEADING_HEIGHT - _FOOTER_HEIGHT
 _COLUMNS_HEIGHT, _ROW_HEIGHT, _TOTALS_HEIGHT, _SIGNATURES_HEIGHT = 8, 6.5, 50, 30
 _ROWS_PER_PAGE = int((_BODY - _COLUMNS_HEIGHT) // _ROW_HEIGHT)
 _COLUMNS = [("ลำดับ", 10, "c"), ("รหัสสินค้า", 18, ""), ("รายการสินค้า", 64, ""), ("จำนวน", 14, "n"),
@@ -34,7 +35,7 @@ body {{ font-family: Tahoma, sans-serif; font-size: 9pt; margin: 0; color: #000;
 .title {{ left: 132mm; top: 0; width: 58mm; height: 22mm; background: #eef2f7; border-width: 0.4mm;
           text-align: center; color: #1f3a60; }}
 .b {{ font-weight: bold; }}
-table.lines {{ position: absolute; left: 0; top: 73mm; width: 190mm; border-collapse: collapse; table-layout: fixed; }}
+table.lines {{ position: absolute; left: 0; top: {_HEADING_HEIGHT}mm; width: 190mm; border-collapse: collapse; table-layout: fixed; }}
 table.lines th, table.lines td {{ box-sizing: border-box; }}
 table.lines th {{ height: {_COLUMNS_HEIGHT}mm; border: 0.2mm solid #000; background: #dfe6ef; padding: 0; }}
 table.lines td {{ height: {_ROW_HEIGHT}mm; border: 0.2mm solid #9aa5b1; border-top: 0; padding: 0 1mm;
@@ -43,7 +44,7 @@ td.n {{ text-align: right; }}
 td.c {{ text-align: center; }}
 .words {{ border: 0.3mm solid #000; background: #eef2f7; font-size: 10pt; font-weight: bold; text-align: center;
           line-height: 9mm; }}
-.foot {{ position: absolute; left: 0; bottom: 0; width: 190mm; height: 7mm; border-top: 0.3mm solid #9aa5b1;
+.foot {{ position: absolute; left: 0; bottom: 0; width: 190mm; height: {_FOOTER_HEIGHT}mm; border-top: 0.3mm solid #9aa5b1;
          font-size: 7.5pt; color: #44546a; }}
 """
 
@@ -179,7 +180,7 @@ def order_page(env: environment.Environment, sono: str) -> str:
     body = []
     for number, page in enumerate(pages, 1):
         rows = "".join(row(line) for line in page["rows"])
-        after_rows = 73 + _COLUMNS_HEIGHT + _ROW_HEIGHT * len(page["rows"])
+        after_rows = _HEADING_HEIGHT + _COLUMNS_HEIGHT + _ROW_HEIGHT * len(page["rows"])
         body.append(f'<div class="page">{heading(number)}'
                     f'<table class="lines"><tr>{heading_cells}</tr>{rows}</table>'
                     f'{closing(after_rows, page)}'
