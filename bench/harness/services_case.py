@@ -10,6 +10,14 @@ from results import ratio
 SERVICES = ("GetPrice", "GetTaxRate", "NextDocNo", "PeriodCanModify", "UpdateProductOnHand")
 RAW = "raw libpq"
 OURS = "TDM"
+# The period lock reads rows its query keeps, a microsecond a call: its loop
+# makes a hundred times the calls, so that it lasts as long as the others
+# and timer and clock-speed noise stay small beside it.
+CALLS_SCALE = {"PeriodCanModify": 100}
+
+
+def _calls(plan, service):
+    return plan.calls * CALLS_SCALE.get(service, 1)
 
 
 def _loop_seconds(sample):
@@ -24,7 +32,7 @@ def _side(name, program, plan, service):
 
     def command(_run_dir):
         return [program, "--server", plan.env.socket_dir, "--port", 5432, "--database", plan.env.company_db,
-                "--service", service, "--calls", plan.calls, *fixture]
+                "--service", service, "--calls", _calls(plan, service), *fixture]
     return measure.Side(name, command, cwd=plan.env.program_folder(plan.work / "program"),
                         env=plan.env.client_env(), value=_loop_seconds, timeout_s=120)
 
@@ -32,17 +40,19 @@ def _side(name, program, plan, service):
 def run(plan, report):
     raw = plan.built("bench/bench-raw-services")
     ours = plan.built("bench/bench-services")
-    notes = [f"{plan.calls} calls per timed loop after one untimed call; ratio = raw loop time / our loop "
-             "time per round (target ≥ 0.80)"]
+    notes = [f"{plan.calls} calls per timed loop ({plan.calls * CALLS_SCALE['PeriodCanModify']} for "
+             "PeriodCanModify) after one untimed call; ratio = raw loop time / our loop time per round "
+             "(target ≥ 0.80)"]
     if not ours:
         notes.append("our side is not measured: bench-services is not built (the company module is missing)")
     rows = []
     for service in SERVICES:
         sides = [_side(RAW, raw, plan, service)] + ([_side(OURS, ours, plan, service)] if ours else [])
         samples = measure.alternate(sides, plan.rounds, plan.warmup, plan.work / "services" / service)
-        raw_rate = plan.calls / measure.median(samples[RAW])
+        calls = _calls(plan, service)
+        raw_rate = calls / measure.median(samples[RAW])
         if ours:
-            our_rate = plan.calls / measure.median(samples[OURS])
+            our_rate = calls / measure.median(samples[OURS])
             versus = measure.median_ratio(samples[RAW], samples[OURS])
             rows.append([service, f"{raw_rate:,.0f}", f"{our_rate:,.0f}", ratio(versus)])
             report.target(f"{service}: raw / ours ≥ 0.80", ratio(versus), versus >= 0.8)
