@@ -4,6 +4,7 @@
 #include "platform/db/connection.h"
 #include "platform/report/export.h"
 #include "platform/report/prepare.h"
+#include "platform/report/text_layout.h"
 #include "platform/report/preview_window.h"
 #include "printing/report_context.h"
 
@@ -131,6 +132,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
     const Options o = parse(args);
+    report::TextLayouts::prepareInBackground(); // while the template loads and the database answers
     // Without a preview no window is shown, so no display is needed.
     if (!o.preview && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -3,6 +3,10 @@
 #include "platform/base/error.h"
 
 #include <QHash>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <system_error>
 #include <pango/pangocairo.h>
 
 namespace jrx::report {
@@ -120,10 +124,40 @@ struct TextLayouts::Private {
     }
 };
 
+namespace {
+
+std::once_flag preparing;
+// Handed from the thread that made it to the one thread that uses it.
+std::shared_future<std::unique_ptr<TextLayouts>> prepared;
+
+} // namespace
+
+void TextLayouts::prepareInBackground()
+{
+    std::call_once(preparing, [] {
+        const auto make = [] {
+            std::unique_ptr<TextLayouts> made(new TextLayouts);
+            TextItem sample;
+            sample.text = QStringLiteral("ตัวอย่าง Sample 0123");
+            sample.wordWrap = false;
+            for (const bool bold : {false, true}) {
+                sample.font.bold = bold;
+                made->height(sample);
+            }
+            return made;
+        };
+        try {
+            prepared = std::async(std::launch::async, make).share();
+        } catch (const std::system_error&) {
+            prepared = std::async(std::launch::deferred, make).share(); // no thread to spare: made when first used
+        }
+    });
+}
+
 TextLayouts& TextLayouts::shared()
 {
-    static TextLayouts instance;
-    return instance;
+    prepareInBackground();
+    return *prepared.get();
 }
 
 TextLayouts::TextLayouts() : d(new Private)

@@ -14,7 +14,13 @@ namespace jrx::report {
 // One instance serves the whole process (the library runs on one thread).
 class TextLayouts {
 public:
+    // The instance, made by prepareInBackground() (waiting for it) or here.
     static TextLayouts& shared();
+    // Makes the instance on a thread of its own: fontconfig reads its
+    // configuration and the default face's font files are opened and shaped
+    // once, which the first report otherwise waits for. A start-up calls it
+    // so that its own waits overlap that work; later calls do nothing.
+    static void prepareInBackground();
 
     // The height in points the text needs when laid out in item.box's width.
     double height(const TextItem& item);
