@@ -10,7 +10,6 @@
 #include "platform/db/connection.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
-#include "platform/report/text_layout.h"
 #include "platform/ui/application.h"
 #include "platform/ui/error_guard.h"
 #include "platform/ui/log_file.h"
@@ -77,8 +76,6 @@ void runStartup(const QStringList& args)
     // failure on the way) goes when the start-up ends.
     const auto dropUntaken = qScopeGuard(jrx::db::dropConnectionsMadeAhead);
     connectModulesAhead(asciiLower(trimBlanks(argument(args, 3))));
-    // The library is loaded to print: the fonts are made ready meanwhile.
-    jrx::report::TextLayouts::prepareInBackground();
     jrx::ui::ensureApplication();
 
     DmConfig = new TDmConfig();
