@@ -7,7 +7,6 @@
 #include "platform/db/query.h"
 #include "platform/net/ftp_client.h"
 #include "platform/net/web_request.h"
-#include "platform/report/text_layout.h"
 #include "platform/ui/application.h"
 #include "platform/ui/error_guard.h"
 #include "platform/ui/message_box.h"
@@ -383,9 +382,6 @@ void ShowDocPrintForm(const QString& FormCode, const QString& DocNo, const QStri
     try {
         if (!DmConfig)
             throw jrx::Error(QStringLiteral("Cannot print: the library is not started."));
-        // The first report of a process waits for the fonts; the dialog's
-        // queries overlap that now.
-        jrx::report::TextLayouts::prepareInBackground();
         jrx::ui::ensureApplication();
         auto dialog = std::make_unique<TFrDocPrintForm_2010>();
         FrDocPrintForm_2010 = dialog.get();

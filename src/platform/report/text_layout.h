@@ -18,8 +18,9 @@ public:
     static TextLayouts& shared();
     // Makes the instance on a thread of its own: fontconfig reads its
     // configuration and the default face's font files are opened and shaped
-    // once, which the first report otherwise waits for. A start-up calls it
-    // so that its own waits overlap that work; later calls do nothing.
+    // once, which the first report otherwise waits for (about 30 ms). A
+    // program that will render calls it first, so that its own waits (the
+    // database's answers) overlap that work; later calls do nothing.
     static void prepareInBackground();
 
     // The height in points the text needs when laid out in item.box's width.
