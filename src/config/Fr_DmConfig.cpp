@@ -10,7 +10,6 @@
 #include "platform/ui/message_box.h"
 
 #include <QFile>
-#include <optional>
 
 TDmConfig* DmConfig = nullptr;
 
