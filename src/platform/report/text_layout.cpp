@@ -126,38 +126,40 @@ struct TextLayouts::Private {
 
 namespace {
 
-std::once_flag preparing;
+std::once_flag made;
 // Handed from the thread that made it to the one thread that uses it.
-std::shared_future<std::unique_ptr<TextLayouts>> prepared;
+std::shared_future<std::unique_ptr<TextLayouts>> instance;
 
 } // namespace
 
 void TextLayouts::prepareInBackground()
 {
-    std::call_once(preparing, [] {
-        const auto make = [] {
-            std::unique_ptr<TextLayouts> made(new TextLayouts);
+    std::call_once(made, [] {
+        const auto makeWarm = [] {
+            std::unique_ptr<TextLayouts> layouts(new TextLayouts);
             TextItem sample;
             sample.text = QStringLiteral("ตัวอย่าง Sample 0123");
             sample.wordWrap = false;
             for (const bool bold : {false, true}) {
                 sample.font.bold = bold;
-                made->height(sample);
+                layouts->height(sample);
             }
-            return made;
+            return layouts;
         };
         try {
-            prepared = std::async(std::launch::async, make).share();
+            instance = std::async(std::launch::async, makeWarm).share();
         } catch (const std::system_error&) {
-            prepared = std::async(std::launch::deferred, make).share(); // no thread to spare: made when first used
+            instance = std::async(std::launch::deferred, makeWarm).share(); // no thread to spare: made when first used
         }
     });
 }
 
 TextLayouts& TextLayouts::shared()
 {
-    prepareInBackground();
-    return *prepared.get();
+    std::call_once(made, [] {
+        instance = std::async(std::launch::deferred, [] { return std::unique_ptr<TextLayouts>(new TextLayouts); }).share();
+    });
+    return *instance.get();
 }
 
 TextLayouts::TextLayouts() : d(new Private)

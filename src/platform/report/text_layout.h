@@ -14,7 +14,7 @@ namespace jrx::report {
 // One instance serves the whole process (the library runs on one thread).
 class TextLayouts {
 public:
-    // The instance, made by prepareInBackground() (waiting for it) or here.
+    // The instance, made by prepareInBackground() (waiting for it) or else here.
     static TextLayouts& shared();
     // Makes the instance on a thread of its own: fontconfig reads its
     // configuration and the default face's font files are opened and shaped
