@@ -1,7 +1,6 @@
 #include "company/Fr_DM.h"
 
 #include "config/Fr_DmConfig.h"
-#include "core/database_kind.h"
 #include "core/program_files.h"
 #include "core/text_normalize.h"
 #include "platform/db/connection.h"
@@ -12,7 +11,6 @@
 #include "platform/ui/message_box.h"
 #include "utility/U_Utility.h"
 
-#include <QDir>
 #include <memory>
 
 TDM* DM = nullptr;

@@ -191,7 +191,7 @@ bool TDmConfig::ConfirmYes(const QString& Msg)
 
 QString TDmConfig::GetDatabaseType()
 {
-    const QString path = ProgramPath + QStringLiteral("databasetype.dat");
+    const QString path = ProgramPath + jrx::core::kDatabaseKindFile;
     if (!QFile::exists(path)) {
         QFile created(path);
         if (created.open(QIODevice::WriteOnly | QIODevice::NewOnly))
@@ -206,7 +206,7 @@ QString TDmConfig::GetDatabaseType()
 
 QString TDmConfig::GetServerList()
 {
-    return jrx::core::readFirstLine(ProgramPath + QStringLiteral("Server.Dat")).value_or(QString());
+    return jrx::core::readFirstLine(ProgramPath + jrx::core::kServerFile).value_or(QString());
 }
 
 bool TDmConfig::DmCfgBeforeConnect(const QString& DatabaseType)

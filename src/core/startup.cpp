@@ -8,13 +8,10 @@
 #include "platform/base/error.h"
 #include "platform/base/logging.h"
 #include "platform/db/connection.h"
-#include "platform/db/connection.h"
 #include "platform/db/query.h"
 #include "platform/ui/application.h"
 #include "platform/ui/error_guard.h"
 #include "platform/ui/log_file.h"
-
-#include <QScopeGuard>
 
 #include <QScopeGuard>
 
@@ -61,10 +58,10 @@ void useLogFile(const QString& path)
 void connectModulesAhead(const QString& companyDatabase)
 {
     const QString folder = jrx::core::programFolder();
-    const std::optional<QString> kind = jrx::core::readFirstLine(folder + QStringLiteral("databasetype.dat"));
+    const std::optional<QString> kind = jrx::core::readFirstLine(folder + jrx::core::kDatabaseKindFile);
     if (!kind)
         return;
-    const QString server = jrx::core::readFirstLine(folder + QStringLiteral("Server.Dat")).value_or(QString());
+    const QString server = jrx::core::readFirstLine(folder + jrx::core::kServerFile).value_or(QString());
     TDmConfig::ConnectAhead(*kind, server);
     TDM::ConnectAhead(*kind, server, companyDatabase);
 }
@@ -75,13 +72,14 @@ void runStartup(const QStringList& args)
     // A session made ahead that its module did not take (no such company, a
     // failure on the way) goes when the start-up ends.
     const auto dropUntaken = qScopeGuard(jrx::db::dropConnectionsMadeAhead);
-    connectModulesAhead(asciiLower(trimBlanks(argument(args, 3))));
+    const QString companyDatabase = asciiLower(trimBlanks(argument(args, 3)));
+    connectModulesAhead(companyDatabase);
     jrx::ui::ensureApplication();
 
     DmConfig = new TDmConfig();
     DmConfig->MenuId = hostInteger(argument(args, 1));
     DmConfig->UserId = hostInteger(argument(args, 2));
-    DmConfig->DatabaseName = asciiLower(trimBlanks(argument(args, 3)));
+    DmConfig->DatabaseName = companyDatabase;
     DmConfig->ParamNo = asciiUpper(trimBlanks(argument(args, 4)));
     // The short date format needs no setting: every layer writes and reads
     // dates as DD/MM/YYYY.

@@ -9,20 +9,21 @@
 //
 // Use them as qCInfo(jrx::lcUi) << ...; each is one category object for the
 // whole process: an inline function with a local static, so that every
-// translation unit and every layer shares it.
-#define JRX_SHARED_LOGGING_CATEGORY(function, name)                                                                   \
+// translation unit and every layer shares it. The database layer's debug
+// lines (every connect) are off unless asked for.
+#define JRX_SHARED_LOGGING_CATEGORY(function, name, enabledFrom)                                                      \
     inline const QLoggingCategory& function()                                                                          \
     {                                                                                                                  \
-        static const QLoggingCategory category(name);                                                                  \
+        static const QLoggingCategory category(name, enabledFrom);                                                     \
         return category;                                                                                               \
     }
 
 namespace jrx {
 
-JRX_SHARED_LOGGING_CATEGORY(lcUi, "jrx.ui")
-JRX_SHARED_LOGGING_CATEGORY(lcDb, "jrx.db")
-JRX_SHARED_LOGGING_CATEGORY(lcNet, "jrx.net")
-JRX_SHARED_LOGGING_CATEGORY(lcReport, "jrx.report")
+JRX_SHARED_LOGGING_CATEGORY(lcUi, "jrx.ui", QtDebugMsg)
+JRX_SHARED_LOGGING_CATEGORY(lcDb, "jrx.db", QtInfoMsg)
+JRX_SHARED_LOGGING_CATEGORY(lcNet, "jrx.net", QtDebugMsg)
+JRX_SHARED_LOGGING_CATEGORY(lcReport, "jrx.report", QtDebugMsg)
 
 } // namespace jrx
 

@@ -1,7 +1,7 @@
 #include "platform/db/connection.h"
 
 #include "platform/db/db_error.h"
-#include "platform/db/db_log.h"
+#include "platform/base/logging.h"
 #include "platform/db/driver.h"
 
 #include <future>

@@ -2,7 +2,7 @@
 
 #include "platform/db/cell_value.h"
 #include "platform/db/db_error.h"
-#include "platform/db/db_log.h"
+#include "platform/base/logging.h"
 
 #include <QRegularExpression>
 

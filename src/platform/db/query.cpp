@@ -15,7 +15,6 @@ struct Query::Parsed {
     ParsedStatement statement;
     std::vector<Value> values;
     std::unique_ptr<Statement> prepared;
-    const Driver* preparedOn = nullptr;
 };
 
 Query::Query(QObject* owner) : QObject(owner) {}
@@ -97,10 +96,9 @@ Statement& Query::preparedStatement()
     if (p.statement.isBlank())
         throw DbError(QStringLiteral("the query has no SQL statement"));
     Driver& driver = m_connection->driver();
-    if (!p.prepared || p.prepared->stale() || p.preparedOn != &driver) {
+    if (!p.prepared || p.prepared->stale()) {
         p.prepared.reset();
         p.prepared = driver.prepare(p.statement);
-        p.preparedOn = &driver;
     }
     return *p.prepared;
 }
@@ -172,6 +170,11 @@ QString Query::fieldName(int index) const
 FieldKind Query::fieldKind(int index) const
 {
     return index >= 0 && index < fieldCount() ? m_result->columns[index].kind : FieldKind::Text;
+}
+
+QString Query::fieldText(int index) const
+{
+    return index >= 0 && index < fieldCount() ? cellAsText(cell(index), fieldKind(index)) : QString();
 }
 
 bool Query::hasField(const QString& name) const { return m_result && m_result->indexOf(name) >= 0; }

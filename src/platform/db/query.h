@@ -75,6 +75,7 @@ public:
     int fieldCount() const;
     QString fieldName(int index) const; // as the server names it
     FieldKind fieldKind(int index) const;
+    QString fieldText(int index) const; // as fieldAsText reads it; empty for no such field
     bool hasField(const QString& name) const;
     bool isNull(const QString& name) const;
     QString fieldAsText(const QString& name) const;

@@ -12,7 +12,6 @@ namespace jrx::db {
 // of the last call.
 struct StoredProc::State {
     std::unique_ptr<ProcCall> call;
-    const Driver* preparedOn = nullptr;
     std::vector<Value> values;
     std::vector<Cell> outputs;
 };
@@ -51,7 +50,6 @@ void StoredProc::prepare()
     Driver& driver = m_connection->driver();
     auto state = std::make_unique<State>();
     state->call = driver.prepareProc(m_procName.trimmed());
-    state->preparedOn = &driver;
     state->values.resize(state->call->params().size());
     state->outputs.resize(state->call->params().size());
     m_state = std::move(state);
@@ -95,7 +93,7 @@ void StoredProc::execProc()
         prepare();
     // A connection opened again since the procedure was described has a new
     // session: describe it there, keeping the values set so far.
-    if (m_state->call->stale() || m_state->preparedOn != &m_connection->driver()) {
+    if (m_state->call->stale()) {
         std::vector<std::pair<QString, Value>> kept;
         for (qsizetype i = 0; i < params().size(); ++i)
             kept.emplace_back(params()[i].name, m_state->values[i]);
@@ -108,8 +106,6 @@ void StoredProc::execProc()
 
 Cell StoredProc::paramCell(const QString& name) const
 {
-    if (!m_state)
-        throw DbError(QStringLiteral("parameter not found: %1 (stored procedure %2)").arg(name, m_procName));
     const int index = paramIndex(name);
     if (params()[index].direction != ParamDirection::Input)
         return m_state->outputs[index];
