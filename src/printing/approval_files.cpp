@@ -38,7 +38,7 @@ ApprovalFiles::ApprovalFiles(const QString& folder, const QString& docNo)
 
 QString ApprovalFiles::pdfPath() const
 {
-    return m_folder + core::asciiUpper(m_docNo + QStringLiteral(".PDF"));
+    return m_folder + remotePdfName();
 }
 
 QString ApprovalFiles::jpegPath() const

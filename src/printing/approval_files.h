@@ -20,7 +20,6 @@ public:
     // number would write or upload outside the approval folder.
     ApprovalFiles(const QString& folder, const QString& docNo);
 
-    const QString& folder() const { return m_folder; }
     const QString& docNo() const { return m_docNo; }
 
     QString pdfPath() const;

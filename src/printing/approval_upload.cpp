@@ -38,7 +38,6 @@ net::FtpSettings approvalFtpSettings()
 void uploadApprovalFiles(net::FtpClient& client, const FtpConfigRow& server, const QString& folder,
                          const ApprovalFiles& files, const QStringList& pageFiles)
 {
-    client.disconnect();
     client.connect(server.host, server.port, server.user, server.password);
     client.changeDir(folder);
     client.put(files.pdfPath(), files.remotePdfName());

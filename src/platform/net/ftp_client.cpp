@@ -66,7 +66,6 @@ size_t readFromFile(char* buffer, size_t size, size_t count, void* file)
 struct FtpClient::Session {
     CURL* curl = nullptr;
     char errorText[CURL_ERROR_SIZE] = {};
-    QString user;
 
     Session()
     {
@@ -110,7 +109,6 @@ void FtpClient::connect(const QString& host, int port, const QString& user, cons
     const QByteArray loginFolder = urlOf({}, {});
 
     auto session = std::make_unique<Session>();
-    session->user = user;
     CURL* curl = session->curl;
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, session->errorText);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L); // a library must not take the host's signals
@@ -122,8 +120,6 @@ void FtpClient::connect(const QString& host, int port, const QString& user, cons
     curl_easy_setopt(curl, CURLOPT_USE_SSL, curlTlsLevel(m_settings.tls));
     if (!m_settings.caFile.isEmpty())
         curl_easy_setopt(curl, CURLOPT_CAINFO, QFile::encodeName(m_settings.caFile).constData());
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, m_settings.verifyPeer ? 1L : 0L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, m_settings.verifyPeer ? 2L : 0L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(m_settings.connectTimeout.count()));
     curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(m_settings.transferTimeout.count()));
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);

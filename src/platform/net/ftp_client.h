@@ -24,11 +24,7 @@ struct FtpSettings {
     std::chrono::seconds transferTimeout{60};
     // Certificates trusted for TLS besides the system's (a PEM file), for a
     // server whose certificate no public authority signed; empty: none.
-    QString caFile;
-    // Whether the server's certificate and name are checked. Off accepts any
-    // server that speaks TLS, which protects against eavesdropping but not
-    // against a server that only pretends to be the right one.
-    bool verifyPeer = true;
+    QString caFile; // the server's certificate and name are always checked
 };
 
 // An FTP session with one server, kept open for several uploads.
