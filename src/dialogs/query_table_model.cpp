@@ -20,7 +20,7 @@ void QueryTableModel::refresh()
             m_query->moveTo(r);
             QList<Cell> row;
             for (int f = 0; f < m_fieldNames.size(); ++f)
-                row.append({m_query->fieldAsText(m_fieldNames.at(f)), m_query->fieldValue(f)});
+                row.append({m_query->fieldText(f), m_query->fieldValue(f)});
             m_rows.append(row);
         }
         if (current >= 0)

@@ -96,6 +96,13 @@ struct ItemPainter {
             image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
         cairo_surface_t* source = cairo_image_surface_create_for_data(
             const_cast<uchar*>(image.constBits()), CAIRO_FORMAT_ARGB32, image.width(), image.height(), int(image.bytesPerLine()));
+        // One picture on every page (a logo in the page header) goes into a
+        // PDF once: Cairo shares an image whose surfaces carry the same id.
+        const QByteArray id = QByteArray::number(i.image.cacheKey());
+        char* idCopy = qstrdup(id.constData());
+        cairo_surface_set_mime_data(source, CAIRO_MIME_TYPE_UNIQUE_ID, reinterpret_cast<const unsigned char*>(idCopy),
+                                    static_cast<unsigned long>(id.size()), [](void* p) { delete[] static_cast<char*>(p); },
+                                    idCopy);
         double sx = i.box.width() / image.width(), sy = i.box.height() / image.height();
         double x = i.box.x(), y = i.box.y();
         if (i.keepAspect) {

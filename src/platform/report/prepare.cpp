@@ -367,8 +367,6 @@ private:
             }
             try {
                 a->add(evaluateNode(*a->use->node->args[0], *this).toFloat());
-            } catch (const ExpressionError& err) {
-                throw reportError(m_model, d.band.pos, QStringLiteral("aggregate over band ") + d.band.name, err.message());
             } catch (const Error& err) {
                 throw reportError(m_model, d.band.pos, QStringLiteral("aggregate over band ") + d.band.name, err.message());
             }

@@ -16,7 +16,8 @@ namespace {
 // distinct text of a few pages, small enough to stay a few megabytes.
 constexpr int kMaxCachedLayouts = 4000;
 
-// Everything that changes how a text is shaped and broken.
+// Everything that changes how a text is shaped and broken (alignment only
+// matters to Pango when it wraps; draw() places a single line itself).
 struct LayoutKey {
     QString family;
     QString text;
@@ -28,7 +29,8 @@ struct LayoutKey {
         : family(item.font.family), text(item.text), size(item.font.size),
           width(item.wordWrap ? item.box.width() : -1.0),
           flags(int(item.font.bold) | int(item.font.italic) << 1 | int(item.font.underline) << 2
-                | int(item.markup) << 3 | int(item.wordWrap) << 4 | int(item.hAlign) << 5)
+                | int(item.markup) << 3 | int(item.wordWrap) << 4
+                | int(item.wordWrap ? item.hAlign : HAlign::Left) << 5)
     {
     }
     bool operator==(const LayoutKey&) const = default;

@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QRegularExpression>
+#include <QSet>
+#include <QProcess>
 
 using namespace jrx;
 using namespace jrx::report;
@@ -146,6 +148,32 @@ TEST(ReportOutput, AFillCoversTheLinesDrawnBeforeItAndNotThoseAfter)
     EXPECT_EQ(image.pixelColor(20, 30), QColor(Qt::black));  // first line, beside the box
     EXPECT_EQ(image.pixelColor(100, 30), QColor(Qt::white)); // first line, under the box
     EXPECT_EQ(image.pixelColor(100, 70), QColor(Qt::black)); // second line, over the box
+}
+
+TEST(ReportOutput, APictureOnEveryPageIsStoredOnce)
+{
+    QImage logo(40, 20, QImage::Format_ARGB32_Premultiplied);
+    logo.fill(Qt::darkBlue);
+    Document doc;
+    for (int p = 0; p < 3; ++p)
+        doc.pages.push_back({QSizeF(200, 100), {ImageItem{QRectF(10, 10, 40, 20), logo, true}}});
+    const QString pdf = QDir(test::scratchDir(QStringLiteral("picture-once"))).filePath(QStringLiteral("logo.pdf"));
+    exportPdf(doc, pdf);
+    // pdfimages -list: one row per page's use of an image, its object number in column 11.
+    QProcess list;
+    list.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+    ASSERT_TRUE(list.waitForFinished());
+    QSet<QString> objects;
+    int uses = 0;
+    for (const QString& row : QString::fromUtf8(list.readAllStandardOutput()).split(u'\n').mid(2)) {
+        const QStringList cells = row.simplified().split(u' ');
+        if (cells.size() > 11) {
+            ++uses;
+            objects.insert(cells.at(10));
+        }
+    }
+    EXPECT_EQ(uses, 3);
+    EXPECT_EQ(objects.size(), 1);
 }
 
 TEST(ReportOutput, JpegPagesAreA4At96DpiNamedByPage)
