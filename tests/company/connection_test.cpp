@@ -97,7 +97,7 @@ TEST_F(ConnectionTest, ALowerCaseKindConnectsButEndsTheStartUpAtTheServerTime)
     EXPECT_EQ(DM->QOracle->sql(), QStringList({"from tranjrxtoaccess ", "where status= 'Y' ", "order by trandate desc "}));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].icon, QMessageBox::Information);
-    EXPECT_FALSE(boxes[0].text.isEmpty());
+    EXPECT_EQ(boxes[0].text, QStringLiteral("the query has no SQL statement")); // the server-time query's
     EXPECT_EQ(DM->BranchCode, "");
     EXPECT_EQ(DM->FPosF3, 0);
 }

@@ -1,5 +1,7 @@
 #include "company_fixture.h"
 
+#include "JRXLib.h"
+
 #include "company/Fr_DM.h"
 #include "platform/db/query.h"
 
@@ -84,12 +86,24 @@ TEST_F(PriceTest, ThePrecedenceOfCustomerPricePromotionsAndListPrice)
 TEST_F(PriceTest, TheStockUnitPriceNeedsAllThreeSwitches)
 {
     keepTable("config");
-    exec("update config set searchproductno = 2, displayfraction = 'Y'");
-    startModule();
-    EXPECT_EQ(DM->GetPrice(9201, 9201, 9202, 1, jrx::TDateTime::fromDateTime(kNoPromotion)), 100);
-    DM->CalculateFrac = true;
-    // The stock unit's own price, not converted by the pack's fraction.
-    EXPECT_EQ(DM->GetPrice(9201, 9201, 9202, 1, jrx::TDateTime::fromDateTime(kNoPromotion)), 9);
+    const struct {
+        int searchProductNo;
+        const char* displayFraction;
+        bool calculateFrac;
+        long double price; // 9: the stock unit's own price, not converted by the pack's fraction
+    } cases[] = {
+        {2, "Y", true, 9}, {1, "Y", true, 100}, {2, "N", true, 100}, {2, "Y", false, 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.searchProductNo << " " << c.displayFraction << " " << c.calculateFrac);
+        exec(QStringLiteral("update config set searchproductno = %1, displayfraction = '%2'")
+                 .arg(c.searchProductNo)
+                 .arg(QLatin1String(c.displayFraction)));
+        startModule();
+        DM->CalculateFrac = c.calculateFrac;
+        EXPECT_EQ(DM->GetPrice(9201, 9201, 9202, 1, jrx::TDateTime::fromDateTime(kNoPromotion)), c.price);
+        JRXLibClose();
+    }
 }
 
 TEST_F(PriceTest, GetTaxRateReadsTheRowById)

@@ -359,7 +359,7 @@ TEST_F(SearchTest, StatusBarOfTheSixHundredPixelFormHasItsFivePanels)
     auto form = makeSearch(TwoCustomers);
     driveModal([&] { form->exec(); },
                [&](QWidget* dialog) {
-                   EXPECT_EQ(dialog->size(), QSize(TFrSearch::ClientWidth, TFrSearch::ClientHeight));
+                   EXPECT_EQ(dialog->size(), QSize(594, 368));
                    const int widths[] = {263, 263, 30, 35};
                    for (int i = 0; i < 4; ++i)
                        EXPECT_EQ(form->statusPanel(i)->width(), widths[i]) << "panel " << i;

@@ -75,7 +75,8 @@ TEST_F(RenderToolLibrary, GivesTheTemplateTheDialogsDatasetsVariablesAndFunction
     EXPECT_TRUE(text.contains("บริษัท สยามมินิมาร์ท จำกัด")) << "FrxCompanyConfig's Thai name";
     EXPECT_TRUE(text.contains("SO6900002")) << "DOCNO";
     EXPECT_TRUE(text.contains("หน้า 3/3"));
-    EXPECT_TRUE(text.contains("บาทถ้วน") || text.contains("สตางค์")) << "the total in Thai words";
+    EXPECT_TRUE(text.contains("140,808.27")) << "the order's total";
+    EXPECT_TRUE(text.contains("(หนึ่งแสนสี่หมื่นแปดร้อยแปดบาทยี่สิบเจ็ดสตางค์)")) << "the total in Thai words";
 }
 
 TEST_F(RenderToolLibrary, ACompanyDatabaseTheConfigurationDoesNotListEndsWithAnErrorNotAWait)

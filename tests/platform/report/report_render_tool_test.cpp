@@ -1,5 +1,6 @@
 // jrx-render as an operator runs it: files written, progress on long
 // documents, and errors that point at the template position or the query.
+#include "report_readers.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +57,7 @@ TEST(ReportRenderTool, WritesPdfAndJpegPagesAndNamesThem)
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, QStringLiteral("%1/a.pdf\n%1/a.1.jpg\n").arg(dir));
     EXPECT_TRUE(QFile::exists(dir + QStringLiteral("/a.1.jpg")));
+    EXPECT_TRUE(test::pdfText(dir + QStringLiteral("/a.pdf")).contains(QStringLiteral("สวัสดี"))); // the variable reached the page
 }
 
 TEST(ReportRenderTool, ErrorsNameTheTemplatePosition)
