@@ -33,7 +33,6 @@ public:
         return found->second;
     }
 
-    bool has(const std::string& name) const { return m_values.count(name) != 0; }
     int integer(const std::string& name) const { return std::stoi(text(name)); }
     double number(const std::string& name) const { return std::stod(text(name)); }
 

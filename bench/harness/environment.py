@@ -40,12 +40,6 @@ class Environment:
                 "PGPASSWORD": self.values["JRX_DB_PASSWORD"],
                 "QT_QPA_PLATFORM": "offscreen"}
 
-    def render_connection(self):
-        """jrx-render's --conn settings for the company database (the password
-        travels in JRX_DB_PASSWORD, never on the command line)."""
-        return (f"provider=PostgreSQL;server={self.socket_dir};port=5432;database={self.company_db};"
-                f"user={self.values['JRX_DB_USER']}")
-
     def load_demo(self):
         env = dict(os.environ, **self.client_env())
         conninfo = f"host={self.socket_dir} port=5432 dbname=postgres"

@@ -38,7 +38,10 @@ class Side:
     """One program of a comparison. `command(round_dir)` gives the command line
     for a run whose private files live in round_dir (made fresh for each run);
     `check(round_dir, sample)` raises RunFailed when the run produced nothing
-    usable; `value(sample)` picks the figure compared (default: wall time)."""
+    usable; `value(sample)` picks the figure compared (default: wall time).
+    A side of several processes (`multi_process`) has its memory sampled; for
+    one process the kernel's peak resident size says it all, and sampling
+    would only slow the run being timed."""
     name: str
     command: Callable[[Path], list]
     cwd: Optional[Path] = None
@@ -46,6 +49,7 @@ class Side:
     check: Optional[Callable[[Path, Sample], None]] = None
     value: Optional[Callable[[Sample], float]] = None
     timeout_s: float = 600.0
+    multi_process: bool = False
 
 
 def _children(pid):
@@ -94,14 +98,16 @@ def run_once(side: Side, run_dir: Path) -> Sample:
                 peak[0] = max(peak[0], _tree_pss_kb(process.pid))
 
         sampler = threading.Thread(target=sample, daemon=True)
-        sampler.start()
+        if side.multi_process:
+            sampler.start()
         timer = threading.Timer(side.timeout_s, process.kill)
         timer.start()
         _, status, usage = os.wait4(process.pid, 0)
         wall = time.perf_counter() - start
         timer.cancel()
         done.set()
-        sampler.join()
+        if side.multi_process:
+            sampler.join()
         process.returncode = os.waitstatus_to_exitcode(status)
     stdout = out_path.read_text(errors="replace")
     if process.returncode != 0:

@@ -74,7 +74,7 @@ def _peer_sides(plan, html_page):
                                          "--disable-sync", f"--user-data-dir={run_dir / 'profile'}",
                                          *sandbox, "--no-pdf-header-footer",
                                          f"--print-to-pdf={run_dir / 'out.pdf'}", html_page.as_uri()],
-            check=_pdf_written))
+            check=_pdf_written, multi_process=True))
     else:
         notes.append("chromium is not installed: skipped")
     return sides, notes
