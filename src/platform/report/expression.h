@@ -73,13 +73,4 @@ Value evaluateNode(const ExprNode& node, EvalScope& scope);
 // report runs. Host functions are declared by the host.
 bool builtinArity(const QString& upperName, int& minArgs, int& maxArgs);
 
-// Visits every node of a tree, parents first.
-template <typename F>
-void forEachNode(const ExprNode& node, F&& visit)
-{
-    visit(node);
-    for (const auto& child : node.args)
-        forEachNode(*child, visit);
-}
-
 } // namespace jrx::report

@@ -14,7 +14,6 @@ void ReportContext::addDataset(const QString& name, Dataset* dataset)
         m_datasets.remove(upperName(name));
 }
 
-Dataset* ReportContext::dataset(const QString& name) const { return m_datasets.value(upperName(name)); }
 
 void ReportContext::setVariable(const QString& name, const QString& expression)
 {

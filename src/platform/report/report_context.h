@@ -36,7 +36,6 @@ public:
     // to letter case, and a later one of the same name replaces the earlier;
     // a null dataset takes the name away again.
     void addDataset(const QString& name, Dataset* dataset);
-    Dataset* dataset(const QString& name) const;
     const QHash<QString, Dataset*>& datasets() const { return m_datasets; } // keys upper-cased
 
     // A variable whose value is expression text: setVariable("DOCNO",
