@@ -77,6 +77,7 @@ public:
     FieldKind fieldKind(int index) const;
     QString fieldText(int index) const; // as fieldAsText reads it; empty for no such field
     bool hasField(const QString& name) const;
+    int fieldIndex(const QString& name) const; // the first field of that name; raises "field not found"
     bool isNull(const QString& name) const;
     QString fieldAsText(const QString& name) const;
     int32_t fieldAsInteger(const QString& name) const;
@@ -93,7 +94,6 @@ private:
     struct Parsed;
     Parsed& parsed() const;                    // made from the lines when first needed
     Statement& preparedStatement();            // prepares on the server unless still prepared
-    int fieldIndex(const QString& name) const; // raises "field not found"
     const Cell& cell(int index) const;         // NULL when there is no current row
 
     Connection* m_connection = nullptr;

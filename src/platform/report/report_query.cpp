@@ -51,12 +51,9 @@ bool QueryDataset::hasField(const QString& name) const { return m_query.hasField
 
 QVariant QueryDataset::value(const QString& name) const
 {
-    if (m_query.eof())
+    if (m_query.eof() || !m_query.hasField(name))
         return {};
-    for (int i = 0; i < m_query.fieldCount(); ++i)
-        if (m_query.fieldName(i).compare(name, Qt::CaseInsensitive) == 0)
-            return m_query.fieldValue(i);
-    return {};
+    return m_query.fieldValue(m_query.fieldIndex(name));
 }
 
 } // namespace jrx::report
