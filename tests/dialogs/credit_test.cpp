@@ -1,5 +1,7 @@
 #include "dialogs_fixture.h"
 
+#include "JRXLib.h"
+
 #include "company/Fr_DM.h"
 #include "config/Fr_DmConfig.h"
 #include "dialogs/Fr_Approve.h"
@@ -54,10 +56,7 @@ TEST_F(CreditTest, WithoutTheLockEverySalePasses)
         BoxCatcher boxes;
         EXPECT_TRUE(DM->CreditOk(Customer1, 1000000));
         EXPECT_TRUE(boxes.texts().isEmpty());
-        delete DM;
-        DM = nullptr;
-        delete DmConfig;
-        DmConfig = nullptr;
+        JRXLibClose();
     }
 }
 

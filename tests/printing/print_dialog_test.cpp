@@ -1,6 +1,7 @@
 // The print dialog end to end: the real PostgreSQL, FTP server and HTTP
 // recorder, the dialog's own widgets driven from inside its modal loop.
 #include "print_dialog_fixture.h"
+#include "report_readers.h"
 
 #include "config/Fr_DmConfig.h"
 #include "platform/net/web_request.h"
@@ -40,18 +41,6 @@ QList<QPair<QString, QString>> queryItems(const QString& target)
     return items;
 }
 
-int pdfPages(const QString& pdf)
-{
-    QProcess info;
-    info.start(QStringLiteral("pdfinfo"), {pdf});
-    info.waitForFinished();
-    for (const QString& line : QString::fromUtf8(info.readAllStandardOutput()).split(u'\n')) {
-        if (line.startsWith(QStringLiteral("Pages:")))
-            return line.section(u':', 1).trimmed().toInt();
-    }
-    return -1;
-}
-
 void removeDocumentFiles(const QString& dir, const QString& docNo)
 {
     QDir folder(dir);
@@ -80,7 +69,7 @@ TEST_F(PrintDialog, SalesOrderWaitingForApprovalIsExportedUploadedAndRequested)
     EXPECT_EQ(run.gridRows, (QStringList{QStringLiteral("ใบสั่งขาย"), QStringLiteral("ใบสั่งขาย (สำเนา)")}));
 
     const QString pdf = approvalDir() + docNo + QStringLiteral(".PDF");
-    const int pages = pdfPages(pdf);
+    const int pages = pdfInfo(pdf, QStringLiteral("Pages")).toInt();
     ASSERT_GE(pages, 1);
     EXPECT_EQ(fileBytes(ftpDir(QStringLiteral("SO")) + docNo + QStringLiteral(".PDF")), fileBytes(pdf));
     for (int k = 1; k <= pages; ++k) {
@@ -141,7 +130,7 @@ TEST_F(PrintDialog, ShorterExportSendsAndUploadsOnlyItsOwnPages)
     ASSERT_EQ(requests.size(), 2);
     EXPECT_TRUE(requests[0].contains(QStringLiteral("&totalpages=5&")));
     EXPECT_TRUE(requests[1].contains(QStringLiteral("&totalpages=3&"))) << requests[1].toStdString();
-    EXPECT_EQ(pdfPages(approvalDir() + docNo + QStringLiteral(".PDF")), 3);
+    EXPECT_EQ(pdfInfo(approvalDir() + docNo + QStringLiteral(".PDF"), QStringLiteral("Pages")), QStringLiteral("3"));
     for (int k = 1; k <= 3; ++k) {
         EXPECT_EQ(fileBytes(ftpDir(QStringLiteral("SO")) + QStringLiteral("%1_%2.JPG").arg(docNo).arg(k)),
                   fileBytes(approvalDir() + QStringLiteral("%1.%2.JPG").arg(docNo).arg(k)));

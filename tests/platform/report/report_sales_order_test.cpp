@@ -2,6 +2,7 @@
 // dialog runs it: the company and user rows as host datasets, the template's
 // own queries on the company connection, DOCNO and Tell_Real_Thai from the host.
 #include "report_readers.h"
+#include "support/test_db.h"
 
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
@@ -20,26 +21,12 @@ namespace {
 
 const QString kWords = QStringLiteral("หนึ่งแสนสี่หมื่นแปดร้อยแปดบาทยี่สิบเจ็ดสตางค์");
 
-std::unique_ptr<db::Connection> connectTo(const QString& database)
-{
-    auto c = std::make_unique<db::Connection>();
-    db::ConnectionSettings& s = c->settings();
-    s.providerName = QStringLiteral("PostgreSQL");
-    s.server = test::serviceEnv("JRX_PG_SOCKET_DIR");
-    s.port = test::serviceEnv("JRX_PG_PORT").toInt();
-    s.database = database;
-    s.userName = test::serviceEnv("JRX_DB_USER");
-    s.password = test::serviceEnv("JRX_DB_PASSWORD");
-    c->open();
-    return c;
-}
-
 class SalesOrder : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_config = connectTo(QStringLiteral("jrx_config_mkp"));
-        m_company = connectTo(QStringLiteral("shop01"));
+        m_config = test::openTestConnection(QStringLiteral("jrx_config_mkp"));
+        m_company = test::openTestConnection(QStringLiteral("shop01"));
         m_companyRow.setConnection(m_config.get());
         m_companyRow.setSql({QStringLiteral("select * from company where id = 1")});
         m_companyRow.open();
