@@ -40,13 +40,11 @@ void setImmutable(const QString& folder, bool on)
 
 } // namespace
 
-WorkingFolder::WorkingFolder(const QString& name, Files files)
+WorkingFolder::WorkingFolder(const QString& name)
     : m_path(scratchDir(name)), m_previous(QDir::currentPath())
 {
-    if (files == Files::PointAtTestServer) {
-        write(QStringLiteral("databasetype.dat"), "PGSQL\n");
-        write(QStringLiteral("Server.Dat"), serviceEnv("JRX_PG_SOCKET_DIR").toLocal8Bit() + "\n");
-    }
+    write(QStringLiteral("databasetype.dat"), "PGSQL\n");
+    write(QStringLiteral("Server.Dat"), serviceEnv("JRX_PG_SOCKET_DIR").toLocal8Bit() + "\n");
     qputenv("JRX_DB_USER", serviceEnv("JRX_DB_USER").toUtf8());
     qputenv("JRX_DB_PASSWORD", serviceEnv("JRX_DB_PASSWORD").toUtf8());
     QDir::setCurrent(m_path);

@@ -12,13 +12,12 @@ class QWidget;
 namespace jrx::test {
 
 // A scratch folder that is the working directory while the object lives, as
-// the host's working folder is for the library. By default it holds the two
+// the host's working folder is for the library. It holds the two
 // files that point the library at the private PostgreSQL, and the deployment
 // settings are read again with the test account.
 class WorkingFolder {
 public:
-    enum class Files { PointAtTestServer, None };
-    explicit WorkingFolder(const QString& name, Files files = Files::PointAtTestServer);
+    explicit WorkingFolder(const QString& name);
     ~WorkingFolder();
 
     QString path() const { return m_path; }
