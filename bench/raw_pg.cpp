@@ -31,21 +31,24 @@ RawConnection::RawConnection(const std::string& server, int port, const std::str
     const std::string password = environment("JRX_DB_PASSWORD", "");
     const std::string portText = std::to_string(port);
     const char* keywords[] = {"host", "port", "dbname", "user", "password", "client_encoding", nullptr};
-    const char* values[] = {server.c_str(), portText.c_str(), database.c_str(), user.c_str(),
-                            password.c_str(), "UTF8", nullptr};
+    const char* values[] = {server.c_str(),   portText.c_str(), database.c_str(), user.c_str(),
+                            password.c_str(), "UTF8",           nullptr};
     m_conn = PQconnectdbParams(keywords, values, 0);
     if (PQstatus(m_conn) != CONNECTION_OK)
         Args::fail("cannot connect to database " + database + ": " + PQerrorMessage(m_conn));
 }
 
-RawConnection::~RawConnection() { PQfinish(m_conn); }
+RawConnection::~RawConnection()
+{
+    PQfinish(m_conn);
+}
 
 Result RawConnection::exec(const std::string& sql, const std::vector<std::string>& params)
 {
     const auto values = pointers(params);
-    return checked(PQexecParams(m_conn, sql.c_str(), static_cast<int>(values.size()), nullptr,
-                                values.data(), nullptr, nullptr, 0),
-                   sql);
+    return checked(
+        PQexecParams(m_conn, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0),
+        sql);
 }
 
 void RawConnection::prepare(const std::string& name, const std::string& sql)
@@ -56,9 +59,9 @@ void RawConnection::prepare(const std::string& name, const std::string& sql)
 Result RawConnection::run(const std::string& name, const std::vector<std::string>& params)
 {
     const auto values = pointers(params);
-    return checked(PQexecPrepared(m_conn, name.c_str(), static_cast<int>(values.size()),
-                                  values.data(), nullptr, nullptr, 0),
-                   name);
+    return checked(
+        PQexecPrepared(m_conn, name.c_str(), static_cast<int>(values.size()), values.data(), nullptr, nullptr, 0),
+        name);
 }
 
 Result RawConnection::checked(PGresult* raw, const std::string& what)

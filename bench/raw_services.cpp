@@ -55,7 +55,10 @@ const char* const balanceSql =
     "      And(BalanceYear = $5) And(PeriodNo <= $6)";
 const char* const postSql = "select update_productonhand($1, $2, $3, $4, $5)";
 
-double number(const std::string& text) { return text.empty() ? 0.0 : std::strtod(text.c_str(), nullptr); }
+double number(const std::string& text)
+{
+    return text.empty() ? 0.0 : std::strtod(text.c_str(), nullptr);
+}
 
 struct Fixture {
     std::string customer, product, unit, priceType, date, tax, docCode, docYear, branch, warehouse;
@@ -126,7 +129,8 @@ bool postLine(RawConnection& db, const Fixture& f, const std::string& unit, doub
         if (number(firstValue(balance, "onhand")) + change < 0)
             return false;
     }
-    db.run("post", {f.branch, unit, f.warehouse, f.date, std::to_string(quantity * number(firstValue(product, "fraction")))});
+    db.run("post",
+           {f.branch, unit, f.warehouse, f.date, std::to_string(quantity * number(firstValue(product, "fraction")))});
     return true;
 }
 
@@ -136,10 +140,15 @@ int main(int argc, char** argv)
 {
     const Args args(argc, argv);
     RawConnection db(args.text("server"), args.integer("port"), args.text("database"));
-    const std::map<std::string, const char*> statements = {
-        {"product_price", productPriceSql}, {"promotion", promotionSql}, {"customer_price", customerPriceSql},
-        {"tax_rate", taxRateSql}, {"next_doc_no", nextDocNoSql}, {"periods", periodsSql},
-        {"product", productSql}, {"balance", balanceSql}, {"post", postSql}};
+    const std::map<std::string, const char*> statements = {{"product_price", productPriceSql},
+                                                           {"promotion", promotionSql},
+                                                           {"customer_price", customerPriceSql},
+                                                           {"tax_rate", taxRateSql},
+                                                           {"next_doc_no", nextDocNoSql},
+                                                           {"periods", periodsSql},
+                                                           {"product", productSql},
+                                                           {"balance", balanceSql},
+                                                           {"post", postSql}};
     for (const auto& [name, sql] : statements)
         db.prepare(name, sql);
 
@@ -166,7 +175,9 @@ int main(int argc, char** argv)
     else if (service == "GetTaxRate")
         call = [&] { sink = number(firstValue(db.run("tax_rate", {f.tax}), "rate")); };
     else if (service == "NextDocNo")
-        call = [&] { sink = static_cast<double>(firstValue(db.run("next_doc_no", {f.docCode, f.docYear}), "newdocno").size()); };
+        call = [&] {
+            sink = static_cast<double>(firstValue(db.run("next_doc_no", {f.docCode, f.docYear}), "newdocno").size());
+        };
     else if (service == "PeriodCanModify")
         call = [&] {
             if (!periods)

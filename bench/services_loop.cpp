@@ -49,9 +49,7 @@ int main(int argc, char** argv)
     else if (service == "PeriodCanModify")
         call = [&] { sink = DM->PeriodCanModify(date); };
     else if (service == "UpdateProductOnHand")
-        call = [&] {
-            sink = DM->UpdateProductOnHand(branch, unit, 0, warehouse, 0, quantity, 0, date, date, true);
-        };
+        call = [&] { sink = DM->UpdateProductOnHand(branch, unit, 0, warehouse, 0, quantity, 0, date, date, true); };
     else
         Args::fail("unknown service " + service);
     jrx::bench::timeLoop(args.integer("calls"), call);

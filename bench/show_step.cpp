@@ -37,7 +37,10 @@ double nowSeconds()
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-double seconds(const statx_timestamp& t) { return double(t.tv_sec) + double(t.tv_nsec) * 1e-9; }
+double seconds(const statx_timestamp& t)
+{
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 
 struct FileTimes {
     double born = 0, changed = 0;
@@ -45,7 +48,7 @@ struct FileTimes {
 
 FileTimes timesOf(const QString& path)
 {
-    struct statx info {};
+    struct statx info { };
     if (statx(AT_FDCWD, QFile::encodeName(path).constData(), 0, STATX_BTIME | STATX_MTIME, &info) != 0)
         Args::fail("no file " + path.toStdString());
     return {seconds(info.stx_btime), seconds(info.stx_mtime)};
@@ -62,8 +65,8 @@ private:
     static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
     {
         const double now = nowSeconds();
-        for (const QString& marker : {QStringLiteral("FTP session with"), QStringLiteral("FTP upload of"),
-                                      QStringLiteral("web request")}) {
+        for (const QString& marker :
+             {QStringLiteral("FTP session with"), QStringLiteral("FTP upload of"), QStringLiteral("web request")}) {
             if (message.startsWith(marker)) {
                 s_first.try_emplace(marker, now);
                 s_last[marker] = now;
@@ -125,10 +128,13 @@ int main(int argc, char** argv)
 
     // A mark the run did not leave (a log category switched off) is left out.
     const std::pair<const char*, double> marks[] = {
-        {"pdf_begin", pdf.born}, {"pdf_end", pdf.changed}, {"jpeg_end", pagesDone},
+        {"pdf_begin", pdf.born},
+        {"pdf_end", pdf.changed},
+        {"jpeg_end", pagesDone},
         {"ftp_connected", LogMarks::first(QStringLiteral("FTP session with"))},
         {"ftp_end", LogMarks::last(QStringLiteral("FTP upload of"))},
-        {"request", LogMarks::first(QStringLiteral("web request"))}, {"visible", watch.visibleAt}};
+        {"request", LogMarks::first(QStringLiteral("web request"))},
+        {"visible", watch.visibleAt}};
     for (const auto& [name, at] : marks)
         if (at > 0)
             std::printf("%s=%.6f ", name, at - start);

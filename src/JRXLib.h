@@ -41,8 +41,8 @@ JRX_C_BEGIN
 /* Shows the print dialog for one document and returns when the user has
  * closed it. Refused with a message while another print dialog is open, and
  * when the library is not started. */
-JRX_EXPORT void JRX_CALL DocPrintForm(const char16_t* FormCode, const char16_t* DocNo,
-                                      const char16_t* SendMailAuto, const char16_t* Remark);
+JRX_EXPORT void JRX_CALL DocPrintForm(const char16_t* FormCode, const char16_t* DocNo, const char16_t* SendMailAuto,
+                                      const char16_t* Remark);
 
 /* Closes both database connections and frees both data modules. Harmless when
  * called again or when the library never started. */

@@ -4,8 +4,8 @@
 #include "platform/db/connection.h"
 #include "platform/report/export.h"
 #include "platform/report/prepare.h"
-#include "platform/report/text_layout.h"
 #include "platform/report/preview_window.h"
+#include "platform/report/text_layout.h"
 #include "printing/report_context.h"
 
 #include <QApplication>
@@ -57,12 +57,18 @@ Options parse(const QStringList& args)
                 usage(a + QStringLiteral(" needs a value"));
             return args[++i];
         };
-        if (a == QLatin1String("--conn")) o.connection = value();
-        else if (a == QLatin1String("--library")) o.library = value().split(u' ', Qt::SkipEmptyParts);
-        else if (a == QLatin1String("--docno")) o.docNo = value();
-        else if (a == QLatin1String("--pdf")) o.pdf = value();
-        else if (a == QLatin1String("--jpeg")) o.jpeg = value();
-        else if (a == QLatin1String("--preview")) o.preview = true;
+        if (a == QLatin1String("--conn"))
+            o.connection = value();
+        else if (a == QLatin1String("--library"))
+            o.library = value().split(u' ', Qt::SkipEmptyParts);
+        else if (a == QLatin1String("--docno"))
+            o.docNo = value();
+        else if (a == QLatin1String("--pdf"))
+            o.pdf = value();
+        else if (a == QLatin1String("--jpeg"))
+            o.jpeg = value();
+        else if (a == QLatin1String("--preview"))
+            o.preview = true;
         else if (a == QLatin1String("--var")) {
             const QString v = value();
             const qsizetype eq = v.indexOf(u'=');
@@ -72,9 +78,12 @@ Options parse(const QStringList& args)
         } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
             std::fputs(kUsage, stdout);
             std::exit(0);
-        } else if (a.startsWith(u'-')) usage(QStringLiteral("unknown option ") + a);
-        else if (o.templatePath.isEmpty()) o.templatePath = a;
-        else usage(QStringLiteral("only one template may be given"));
+        } else if (a.startsWith(u'-'))
+            usage(QStringLiteral("unknown option ") + a);
+        else if (o.templatePath.isEmpty())
+            o.templatePath = a;
+        else
+            usage(QStringLiteral("only one template may be given"));
     }
     if (o.templatePath.isEmpty())
         usage(QStringLiteral("no template given"));
@@ -98,12 +107,18 @@ std::unique_ptr<db::Connection> connect(const QString& settings)
         const qsizetype eq = pair.indexOf(u'=');
         const QString key = pair.left(eq).trimmed().toLower();
         const QString value = eq < 0 ? QString() : pair.mid(eq + 1).trimmed();
-        if (key == QLatin1String("provider")) s.providerName = value;
-        else if (key == QLatin1String("server")) s.server = value;
-        else if (key == QLatin1String("port")) s.port = value.toInt();
-        else if (key == QLatin1String("database")) s.database = value;
-        else if (key == QLatin1String("user")) s.userName = value;
-        else usage(QStringLiteral("--conn has no setting \"%1\"").arg(pair.left(eq)));
+        if (key == QLatin1String("provider"))
+            s.providerName = value;
+        else if (key == QLatin1String("server"))
+            s.server = value;
+        else if (key == QLatin1String("port"))
+            s.port = value.toInt();
+        else if (key == QLatin1String("database"))
+            s.database = value;
+        else if (key == QLatin1String("user"))
+            s.userName = value;
+        else
+            usage(QStringLiteral("--conn has no setting \"%1\"").arg(pair.left(eq)));
     }
     s.password = qEnvironmentVariable("JRX_DB_PASSWORD");
     c->open();
@@ -142,7 +157,8 @@ int main(int argc, char** argv)
     try {
         const report::Template t = report::Template::load(o.templatePath);
         if (t.isEmpty())
-            std::fprintf(stderr, "jrx-render: %s holds no template; the report is empty\n", o.templatePath.toUtf8().constData());
+            std::fprintf(stderr, "jrx-render: %s holds no template; the report is empty\n",
+                         o.templatePath.toUtf8().constData());
         std::unique_ptr<db::Connection> connection;
         std::unique_ptr<printing::LibrarySession> session;
         std::unique_ptr<printing::LibraryReportContext> library;

@@ -32,8 +32,7 @@ QString databaseType()
 
 } // namespace
 
-TDM::TDM(QObject* owner)
-    : QObject(owner)
+TDM::TDM(QObject* owner) : QObject(owner)
 {
     PGDATA = new jrx::db::Connection(this);
     PGDATA->settings() = initialSettings();
@@ -112,8 +111,8 @@ void TDM::DataModuleCreate()
     BranchCode = QConfig->fieldAsText(QStringLiteral("BranchCode"));
 
     int32_t next = 0;
-    for (int32_t* id : {&FLogon, &FInsert, &FModify, &FDelete, &FClosePos, &FViewDoc, &FPrintDoc, &FReport,
-                        &FGenGL, &FPostGL, &FCloseMon, &FCancelPos, &FApproved, &FUnderPrx, &FPrice0})
+    for (int32_t* id : {&FLogon, &FInsert, &FModify, &FDelete, &FClosePos, &FViewDoc, &FPrintDoc, &FReport, &FGenGL,
+                        &FPostGL, &FCloseMon, &FCancelPos, &FApproved, &FUnderPrx, &FPrice0})
         *id = next++;
     FError = 9999;
     FPosF3 = 15;
@@ -139,8 +138,9 @@ void TDM::requireSharedQueries() const
 void TDM::CreateAllQuery()
 {
     makeSharedQuery(QConfig, {QStringLiteral("select * from config ")});
-    makeSharedQuery(QChkPeriod, {QStringLiteral("select *  "), QStringLiteral("from accountperiod "),
-                                 QStringLiteral("order by accountyear desc ")});
+    makeSharedQuery(QChkPeriod,
+                    {QStringLiteral("select *  "), QStringLiteral("from accountperiod "),
+                     QStringLiteral("order by accountyear desc ")});
 
     QStringList oracle;
     if (databaseType() == kMssql)
@@ -177,13 +177,15 @@ void TDM::CreateAllQuery()
                     {QStringLiteral("select d.code, d.description, d.prefix, d.lastno, d.documentlength, d.autorun "),
                      QStringLiteral("from documentno d "),
                      QStringLiteral("where (d.code = :getcode) and (docyear=:getyear) ")});
-    makeSharedQuery(QTax, {QStringLiteral("Select Id, Code, Rate "), QStringLiteral("From Tax "),
-                           QStringLiteral("Order By Code ")});
-    makeSharedQuery(QTaxrate, {QStringLiteral("Select Id, Code, Rate "), QStringLiteral("From Tax "),
-                               QStringLiteral("Where (Id = :GetCode)")});
-    makeSharedQuery(QTransport, {QStringLiteral("Select Id, Code, Description, GroupCode "),
-                                 QStringLiteral("From Misc "), QStringLiteral("Where (GroupCode = 'TRANSPORT') "),
-                                 QStringLiteral("Order By Code ")});
+    makeSharedQuery(
+        QTax,
+        {QStringLiteral("Select Id, Code, Rate "), QStringLiteral("From Tax "), QStringLiteral("Order By Code ")});
+    makeSharedQuery(QTaxrate,
+                    {QStringLiteral("Select Id, Code, Rate "), QStringLiteral("From Tax "),
+                     QStringLiteral("Where (Id = :GetCode)")});
+    makeSharedQuery(QTransport,
+                    {QStringLiteral("Select Id, Code, Description, GroupCode "), QStringLiteral("From Misc "),
+                     QStringLiteral("Where (GroupCode = 'TRANSPORT') "), QStringLiteral("Order By Code ")});
     makeSharedQuery(
         QCustomerProductPrice,
         {QStringLiteral("select C.Id Customer, "),
@@ -209,8 +211,7 @@ TDateTime TDM::serverDateTime(const QString& pgStatement)
     else if (databaseType() == kMssql)
         query->addSql(QStringLiteral("SELECT GetDate() servertime"));
     query->open();
-    const TDateTime result =
-        query->isEmpty() ? TDateTime::now() : query->fieldAsDateTime(QStringLiteral("ServerTime"));
+    const TDateTime result = query->isEmpty() ? TDateTime::now() : query->fieldAsDateTime(QStringLiteral("ServerTime"));
     query->close();
     return result;
 }

@@ -60,53 +60,53 @@ public:
 
     // --- Public fields, in declaration order -------------------------------
 
-    QString ProgramPath;              // the working directory at start-up, ending in "/"
-    bool DocNoAuto = false;           // set by GetDocumentNoLength
-    jrx::TDateTime TranOracleDate;    // newest "Y" transfer date (PGSQL), else GetTimeServer()
+    QString ProgramPath; // the working directory at start-up, ending in "/"
+    bool DocNoAuto = false; // set by GetDocumentNoLength
+    jrx::TDateTime TranOracleDate; // newest "Y" transfer date (PGSQL), else GetTimeServer()
 
-    QString BranchCode;               // config.BranchCode, as stored; written by UserLog
+    QString BranchCode; // config.BranchCode, as stored; written by UserLog
 
     // The twelve shared query objects, made once by CreateAllQuery and reused
     // (the statement is never changed, so the server prepares each only once).
-    jrx::db::Query* QConfig = nullptr;               // the config row; open from start-up on
-    jrx::db::Query* QChkPeriod = nullptr;            // accountperiod, newest year first
-    jrx::db::Query* QOracle = nullptr;               // newest trandate of status "Y"
-    jrx::db::Query* QStockUnitPrice = nullptr;       // :getproduct, :gettype
-    jrx::db::Query* QProductPrice = nullptr;         // :getproduct, :getunits, :gettype
-    jrx::db::Query* QPromotion = nullptr;            // :pid, :uid, :tid, :cid, :pdate
-    jrx::db::Query* QDocConvert = nullptr;           // :getcode, :getyear
-    jrx::db::Query* QDocumentNo = nullptr;           // :getcode, :getyear
-    jrx::db::Query* QTax = nullptr;                  // all tax codes
-    jrx::db::Query* QTaxrate = nullptr;              // :GetCode (the tax row's id)
-    jrx::db::Query* QTransport = nullptr;            // transport codes
+    jrx::db::Query* QConfig = nullptr; // the config row; open from start-up on
+    jrx::db::Query* QChkPeriod = nullptr; // accountperiod, newest year first
+    jrx::db::Query* QOracle = nullptr; // newest trandate of status "Y"
+    jrx::db::Query* QStockUnitPrice = nullptr; // :getproduct, :gettype
+    jrx::db::Query* QProductPrice = nullptr; // :getproduct, :getunits, :gettype
+    jrx::db::Query* QPromotion = nullptr; // :pid, :uid, :tid, :cid, :pdate
+    jrx::db::Query* QDocConvert = nullptr; // :getcode, :getyear
+    jrx::db::Query* QDocumentNo = nullptr; // :getcode, :getyear
+    jrx::db::Query* QTax = nullptr; // all tax codes
+    jrx::db::Query* QTaxrate = nullptr; // :GetCode (the tax row's id)
+    jrx::db::Query* QTransport = nullptr; // transport codes
     jrx::db::Query* QCustomerProductPrice = nullptr; // :ProductUnits, :Customer
 
-    int32_t ConfirmColor = 0;         // start-up: 16711680 (blue)
+    int32_t ConfirmColor = 0; // start-up: 16711680 (blue)
 
     // Function identifiers written to the activity log; set by the start-up
     // (0 until then).
-    int32_t FLogon = 0;               // 0
-    int32_t FInsert = 0;              // 1
-    int32_t FModify = 0;              // 2
-    int32_t FDelete = 0;              // 3
-    int32_t FClosePos = 0;            // 4
-    int32_t FViewDoc = 0;             // 5
-    int32_t FPrintDoc = 0;            // 6
-    int32_t FReport = 0;              // 7
-    int32_t FGenGL = 0;               // 8
-    int32_t FPostGL = 0;              // 9
-    int32_t FCloseMon = 0;            // 10
-    int32_t FCancelPos = 0;           // 11
-    int32_t FApproved = 0;            // 12; also the authorization dialog's function number
-    int32_t FUnderPrx = 0;            // 13
-    int32_t FPrice0 = 0;              // 14
-    int32_t FError = 0;               // 9999
-    int32_t FPosF3 = 0;               // 15
+    int32_t FLogon = 0; // 0
+    int32_t FInsert = 0; // 1
+    int32_t FModify = 0; // 2
+    int32_t FDelete = 0; // 3
+    int32_t FClosePos = 0; // 4
+    int32_t FViewDoc = 0; // 5
+    int32_t FPrintDoc = 0; // 6
+    int32_t FReport = 0; // 7
+    int32_t FGenGL = 0; // 8
+    int32_t FPostGL = 0; // 9
+    int32_t FCloseMon = 0; // 10
+    int32_t FCancelPos = 0; // 11
+    int32_t FApproved = 0; // 12; also the authorization dialog's function number
+    int32_t FUnderPrx = 0; // 13
+    int32_t FPrice0 = 0; // 14
+    int32_t FError = 0; // 9999
+    int32_t FPosF3 = 0; // 15
 
-    int32_t PriceQnty = 0;            // set by GetPrice (always 0)
-    QString PriceDisc;                // set by GetPrice: the promotion's discount text
-    bool CalculateFrac = false;       // never set by the library; read by GetPrice
-    int32_t BKColor = 0;              // start-up: 16311512 (light blue)
+    int32_t PriceQnty = 0; // set by GetPrice (always 0)
+    QString PriceDisc; // set by GetPrice: the promotion's discount text
+    bool CalculateFrac = false; // never set by the library; read by GetPrice
+    int32_t BKColor = 0; // start-up: 16311512 (light blue)
 
     // --- Core ---------------------------------------------------------------
 
@@ -179,20 +179,18 @@ public:
     // is false (a refused old line skips the new line). ChkNegative has no
     // effect.
     bool UpdateProductOnHand(const QString& BranchCode, int32_t ProductUnits, int32_t OldProductUnits,
-                             int32_t Warehouse, int32_t OldWarehouse, long double Quantity,
-                             long double OldQuantity, jrx::TDateTime DocDate, jrx::TDateTime OldDocDate,
-                             bool ChkNegative);
+                             int32_t Warehouse, int32_t OldWarehouse, long double Quantity, long double OldQuantity,
+                             jrx::TDateTime DocDate, jrx::TDateTime OldDocDate, bool ChkNegative);
 
     // --- Customer balance and credit ----------------------------------------
 
     // Takes the old amounts off oldcustomer at OldDocDate (negated), then puts
     // the new amounts on customer at DocDate, through update_customerbalance;
     // both calls are always made. True when both completed.
-    bool UpdateCustomerBalance(const QString& BranchCode, int32_t customer, int32_t oldcustomer,
-                               jrx::TDateTime DocDate, jrx::TDateTime OldDocDate, long double balance,
-                               long double oldbalance, long double chqdue, long double oldchqdue,
-                               long double chqwait, long double oldchqwait, long double chqrtd,
-                               long double oldchqrtd);
+    bool UpdateCustomerBalance(const QString& BranchCode, int32_t customer, int32_t oldcustomer, jrx::TDateTime DocDate,
+                               jrx::TDateTime OldDocDate, long double balance, long double oldbalance,
+                               long double chqdue, long double oldchqdue, long double chqwait, long double oldchqwait,
+                               long double chqrtd, long double oldchqrtd);
     // Whether a credit sale of Total fits the customer's credit limit, or an
     // authorizer approved it (logged with FApproved).
     bool CreditOk(int32_t CustomerId, long double Total);

@@ -31,7 +31,8 @@ bool TDM::ConnectDatabase(const QString& DatabaseType)
 
 void TDM::ConnectAhead(const QString& DatabaseType, const QString& Server, const QString& DatabaseName)
 {
-    if (const auto settings = jrx::core::moduleConnectionSettings(initialSettings(), DatabaseType, Server, DatabaseName))
+    if (const auto settings =
+            jrx::core::moduleConnectionSettings(initialSettings(), DatabaseType, Server, DatabaseName))
         jrx::db::connectAhead(*settings);
 }
 

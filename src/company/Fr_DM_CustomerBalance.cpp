@@ -35,9 +35,8 @@ void callUpdate(jrx::db::StoredProc& proc, const QString& branch, const BalanceC
 
 bool TDM::UpdateCustomerBalance(const QString& BranchCode, int32_t customer, int32_t oldcustomer,
                                 jrx::TDateTime DocDate, jrx::TDateTime OldDocDate, long double balance,
-                                long double oldbalance, long double chqdue, long double oldchqdue,
-                                long double chqwait, long double oldchqwait, long double chqrtd,
-                                long double oldchqrtd)
+                                long double oldbalance, long double chqdue, long double oldchqdue, long double chqwait,
+                                long double oldchqwait, long double chqrtd, long double oldchqrtd)
 {
     const QString branch = jrx::core::asciiUpper(jrx::core::trimBlanks(BranchCode));
 

@@ -40,8 +40,8 @@ int32_t TDM::GetDocumentNoLength(const QString& DocumentCode)
         return QDocumentNo->fieldAsInteger(QStringLiteral("DocumentLength"));
     }
 
-    jrx::ui::showPlainMessage(QStringLiteral("ไม่พบรหัสเอกสาร ") + DocumentCode + QChar(13) + QStringLiteral("ปี ")
-                              + QString::number(runYear));
+    jrx::ui::showPlainMessage(QStringLiteral("ไม่พบรหัสเอกสาร ") + DocumentCode + QChar(13) + QStringLiteral("ปี ") +
+                              QString::number(runYear));
     DocNoAuto = false;
     return 0;
 }

@@ -47,8 +47,7 @@ bool TDM::PeriodCanModify(jrx::TDateTime InputDate)
             if (QChkPeriod->fieldAsDateTime(period.start) <= day && day <= QChkPeriod->fieldAsDateTime(period.stop)) {
                 if (QChkPeriod->fieldAsText(period.lock) != QLatin1String("Y"))
                     return true;
-                jrx::ui::showPlainMessage(
-                    QStringLiteral("รอบบัญชีนี้ถูกผ่านรายการบัญชีไปแล้ว ไม่สามารถเพิ่มเติมหรือแก้ไขได้"));
+                jrx::ui::showPlainMessage(QStringLiteral("รอบบัญชีนี้ถูกผ่านรายการบัญชีไปแล้ว ไม่สามารถเพิ่มเติมหรือแก้ไขได้"));
                 return false;
             }
         }

@@ -23,9 +23,8 @@ long double TDM::GetPrice(int32_t Customer, int32_t ProductId, int32_t UnitId, i
     PriceDisc.clear();
 
     long double price = 0;
-    const bool stockUnitPrice = QConfig->fieldAsInteger(QStringLiteral("SearchProductNo")) == 2
-                                && QConfig->fieldAsText(QStringLiteral("DisplayFraction")) == QLatin1String("Y")
-                                && CalculateFrac;
+    const bool stockUnitPrice = QConfig->fieldAsInteger(QStringLiteral("SearchProductNo")) == 2 &&
+        QConfig->fieldAsText(QStringLiteral("DisplayFraction")) == QLatin1String("Y") && CalculateFrac;
     if (stockUnitPrice) {
         QStockUnitPrice->close();
         QStockUnitPrice->setParamInteger(QStringLiteral("getproduct"), ProductId);

@@ -25,22 +25,21 @@ const QString kBalancePicture = QStringLiteral("#,##0.##;-#,##0.##");
 
 // The balance a refused line would reach, in the line's unit. A unit without
 // a conversion factor cannot express it, so the stock units are shown then.
-QString negativeStockMessage(const QString& barcode, const QString& unitName, long double balance,
-                             long double fraction)
+QString negativeStockMessage(const QString& barcode, const QString& unitName, long double balance, long double fraction)
 {
     const QString head = QStringLiteral("Barcode : ") + barcode + QStringLiteral(" ติดลบ (");
     if (fraction == 0)
-        return head + jrx::formatFloat(kBalancePicture, balance) + QStringLiteral(" หน่วยสต็อก; หน่วย ") + unitName
-               + QStringLiteral(" ไม่มีอัตราแปลงหน่วย) !!");
-    return head + jrx::formatFloat(kBalancePicture, balance / fraction) + QStringLiteral(" ") + unitName
-           + QStringLiteral(") !!");
+        return head + jrx::formatFloat(kBalancePicture, balance) + QStringLiteral(" หน่วยสต็อก; หน่วย ") + unitName +
+            QStringLiteral(" ไม่มีอัตราแปลงหน่วย) !!");
+    return head + jrx::formatFloat(kBalancePicture, balance / fraction) + QStringLiteral(" ") + unitName +
+        QStringLiteral(") !!");
 }
 
 } // namespace
 
 bool TDM::UpdateProductOnHand(const QString& BranchCode, int32_t ProductUnits, int32_t OldProductUnits,
-                              int32_t Warehouse, int32_t OldWarehouse, long double Quantity,
-                              long double OldQuantity, jrx::TDateTime DocDate, jrx::TDateTime OldDocDate,
+                              int32_t Warehouse, int32_t OldWarehouse, long double Quantity, long double OldQuantity,
+                              jrx::TDateTime DocDate, jrx::TDateTime OldDocDate,
                               bool /*ChkNegative: whether a line is tested is the product's business*/)
 {
     const QString branch = jrx::core::asciiUpper(jrx::core::trimBlanks(BranchCode));
@@ -121,8 +120,8 @@ bool TDM::UpdateProductOnHand(const QString& BranchCode, int32_t ProductUnits, i
         return false;
     };
 
-    const bool result = processLine({OldProductUnits, OldWarehouse, OldQuantity, OldDocDate})
-                        && processLine({ProductUnits, Warehouse, Quantity, DocDate});
+    const bool result = processLine({OldProductUnits, OldWarehouse, OldQuantity, OldDocDate}) &&
+        processLine({ProductUnits, Warehouse, Quantity, DocDate});
     product->close();
     onHand->close();
     return result;

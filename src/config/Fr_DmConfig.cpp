@@ -25,14 +25,13 @@ struct MenuCaptionParams {
 };
 
 const MenuCaptionParams SqlServerMenuCaption{
-    QStringLiteral("MENUID"), QStringLiteral("USERID"), QStringLiteral("USERCODE"),
-    QStringLiteral("ACCESS_R"), QStringLiteral("ADD_R"), QStringLiteral("MODIFY_R"),
-    QStringLiteral("DELETE_R"), QStringLiteral("SALESID")};
+    QStringLiteral("MENUID"), QStringLiteral("USERID"),   QStringLiteral("USERCODE"), QStringLiteral("ACCESS_R"),
+    QStringLiteral("ADD_R"),  QStringLiteral("MODIFY_R"), QStringLiteral("DELETE_R"), QStringLiteral("SALESID")};
 
-const MenuCaptionParams PostgreSqlMenuCaption{
-    QStringLiteral("getMenuid"), QStringLiteral("getuserid"), QStringLiteral("putUSERCODE"),
-    QStringLiteral("putACCESS_R"), QStringLiteral("putADD_R"), QStringLiteral("putMODIFY_R"),
-    QStringLiteral("putDELETE_R"), QStringLiteral("putSALESID")};
+const MenuCaptionParams PostgreSqlMenuCaption{QStringLiteral("getMenuid"),   QStringLiteral("getuserid"),
+                                              QStringLiteral("putUSERCODE"), QStringLiteral("putACCESS_R"),
+                                              QStringLiteral("putADD_R"),    QStringLiteral("putMODIFY_R"),
+                                              QStringLiteral("putDELETE_R"), QStringLiteral("putSALESID")};
 
 bool isYes(const QString& flag)
 {
@@ -41,8 +40,7 @@ bool isYes(const QString& flag)
 
 } // namespace
 
-TDmConfig::TDmConfig(QObject* owner)
-    : QObject(owner)
+TDmConfig::TDmConfig(QObject* owner) : QObject(owner)
 {
     PGDmConfig = new jrx::db::Connection(this);
     PGDmConfig->settings() = initialSettings();
@@ -96,7 +94,8 @@ jrx::db::ConnectionSettings TDmConfig::initialSettings()
 
 void TDmConfig::ConnectAhead(const QString& DatabaseType, const QString& Server)
 {
-    if (const auto settings = jrx::core::moduleConnectionSettings(initialSettings(), DatabaseType, Server, ConfigDatabase))
+    if (const auto settings =
+            jrx::core::moduleConnectionSettings(initialSettings(), DatabaseType, Server, ConfigDatabase))
         jrx::db::connectAhead(*settings);
 }
 
@@ -154,10 +153,9 @@ bool TDmConfig::GetCompanyConfig(const QString& DBName)
     Pos_SumDetail = isYes(text("pos1_sumdetail"));
     Pos_Comport = text("defaultposcomport");
     HeaderLine1 = text("namethai");
-    HeaderLine2 = trimmed("address1") + QLatin1Char(' ') + trimmed("address2") + QLatin1Char(' ')
-                  + trimmed("address3");
-    HeaderLine3 = trimmed("address4") + QLatin1Char(' ') + trimmed("zip")
-                  + QStringLiteral(" เลขประจำตัวผู้เสียภาษี ") + trimmed("taxno");
+    HeaderLine2 = trimmed("address1") + QLatin1Char(' ') + trimmed("address2") + QLatin1Char(' ') + trimmed("address3");
+    HeaderLine3 = trimmed("address4") + QLatin1Char(' ') + trimmed("zip") + QStringLiteral(" เลขประจำตัวผู้เสียภาษี ") +
+        trimmed("taxno");
 
     QCompany->close();
     QCompany->setParamText(QStringLiteral("getname"), DBName);
@@ -237,8 +235,8 @@ void TDmConfig::CheckRight(int32_t MId, int32_t UId)
     else
         return;
     if (!QUser)
-        throw jrx::Error(QStringLiteral(
-            "Cannot check the user's rights: the configuration database was not connected"));
+        throw jrx::Error(
+            QStringLiteral("Cannot check the user's rights: the configuration database was not connected"));
 
     jrx::db::StoredProc proc;
     proc.setConnection(PGDmConfig);

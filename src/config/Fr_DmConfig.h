@@ -45,10 +45,10 @@ public:
     // Connection to "jrx_config_mkp"; its before-connect step is
     // PGDmConfigBeforeConnect, so every open re-reads the two files.
     jrx::db::Connection* PGDmConfig = nullptr;
-    jrx::db::Query* QCompany = nullptr;       // parameter getname
+    jrx::db::Query* QCompany = nullptr; // parameter getname
     jrx::db::Query* QCompanyConfig = nullptr; // parameter getname
-    jrx::db::Query* QSoftware = nullptr;      // no parameter
-    jrx::db::Query* QUserName = nullptr;      // parameter UserId; the current user's row
+    jrx::db::Query* QSoftware = nullptr; // no parameter
+    jrx::db::Query* QUserName = nullptr; // parameter UserId; the current user's row
     // Made by CreateAllQuery; stays null when the connection failed at creation.
     jrx::db::Query* QUser = nullptr;
 
@@ -59,16 +59,16 @@ public:
 
     // --- Run context ---------------------------------------------------------
 
-    int32_t BKColor = 16311512;   // message box background, blue*65536 + green*256 + red
-    int32_t MenuId = 0;           // host argument 1
+    int32_t BKColor = 16311512; // message box background, blue*65536 + green*256 + red
+    int32_t MenuId = 0; // host argument 1
     int32_t MenuNo = 0;
-    int32_t UserId = 0;           // host argument 2
+    int32_t UserId = 0; // host argument 2
     int32_t CompanyId = 0;
     int32_t SalesmanId = 0;
     QString UserCode;
-    QString DatabaseName;         // host argument 3, trimmed, lower case
-    QString DatabaseType;         // as read from databasetype.dat: "PGSQL" or "MSSQL"
-    QString ParamNo;              // host argument 4, trimmed, upper case
+    QString DatabaseName; // host argument 3, trimmed, lower case
+    QString DatabaseType; // as read from databasetype.dat: "PGSQL" or "MSSQL"
+    QString ParamNo; // host argument 4, trimmed, upper case
     jrx::TDateTime RunDate;
     QString UserFullName;
     bool ShowThai = false;
@@ -79,7 +79,7 @@ public:
     QString HeaderLine1;
     QString HeaderLine2;
     QString HeaderLine3;
-    QString ProgramPath;          // the working directory at creation, ending in "/"
+    QString ProgramPath; // the working directory at creation, ending in "/"
     bool CanAccess = false;
     bool CanAdd = false;
     bool CanModify = false;

@@ -50,8 +50,8 @@ void readSeconds(const SettingSource& source, const char* variable, const char* 
     if (ok && seconds > 0)
         field = seconds;
     else
-        qCWarning(jrx::lcNet, "deployment setting %s: \"%s\" is not a positive number of seconds; using %d",
-                  variable, qUtf8Printable(*text), field);
+        qCWarning(jrx::lcNet, "deployment setting %s: \"%s\" is not a positive number of seconds; using %d", variable,
+                  qUtf8Printable(*text), field);
 }
 
 void readTlsMode(const SettingSource& source, FtpTlsMode& field)

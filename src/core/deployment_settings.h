@@ -30,7 +30,7 @@ struct DeploymentSettings {
     QString dbUser = QStringLiteral("jrx");
     QString dbPassword;
     QString dbServer = QStringLiteral("localhost"); // the connections' server before their first connect
-    QString approvalDir;                            // always ends in "/"
+    QString approvalDir; // always ends in "/"
     FtpTlsMode ftpTls = FtpTlsMode::Auto;
     int ftpConnectTimeoutSec = 15;
     int ftpTransferTimeoutSec = 60;

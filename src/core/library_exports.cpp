@@ -36,12 +36,11 @@ void closeConnection(jrx::db::Connection& connection)
 
 // Printing needs the company module, which a start-up that ended early or
 // JRXLibClose leaves absent.
-void printDocument(const QString& FormCode, const QString& DocNo, const QString& SendMailAuto,
-                   const QString& Remark)
+void printDocument(const QString& FormCode, const QString& DocNo, const QString& SendMailAuto, const QString& Remark)
 {
     if (!DM) {
-        jrx::ui::showPlainMessage(QStringLiteral(
-            "Cannot print: the library is not started (no company database connection)."));
+        jrx::ui::showPlainMessage(
+            QStringLiteral("Cannot print: the library is not started (no company database connection)."));
         return;
     }
     ShowDocPrintForm(FormCode, DocNo, SendMailAuto, Remark);

@@ -92,8 +92,8 @@ void runStartup(const QStringList& args)
     DmConfig->QUserName->open();
 
     DM = new TDM();
-    qCInfo(jrx::lcUi).noquote() << "started: menu" << DmConfig->MenuId << "user" << DmConfig->UserId
-                                << "database" << DmConfig->DatabaseName;
+    qCInfo(jrx::lcUi).noquote() << "started: menu" << DmConfig->MenuId << "user" << DmConfig->UserId << "database"
+                                << DmConfig->DatabaseName;
 }
 
 } // namespace

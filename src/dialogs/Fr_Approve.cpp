@@ -95,13 +95,13 @@ TFrApprove::TFrApprove(QWidget* parent) : QDialog(parent)
                        QStringLiteral("Inner Join AuthorizeList A On (U.Id = A.Username)"),
                        QStringLiteral("Where (U.Code =:GNO)")},
                       this);
-    QCHECK = makeQuery(QStringLiteral("QCHECK"),
-                       {QStringLiteral("Select A.UsepassDefault,A.Password PasswordAction,"),
-                        QStringLiteral("\tU.Password PasswordDeFault,U.Discount"),
-                        QStringLiteral("From AuthorizeList A"),
-                        QStringLiteral("Inner join Username U On (U.Id = A.Username)"),
-                        QStringLiteral("Where (A.ActionListing =:GACTION) AND (A.Username =:GUSER)")},
-                       this);
+    QCHECK =
+        makeQuery(QStringLiteral("QCHECK"),
+                  {QStringLiteral("Select A.UsepassDefault,A.Password PasswordAction,"),
+                   QStringLiteral("\tU.Password PasswordDeFault,U.Discount"), QStringLiteral("From AuthorizeList A"),
+                   QStringLiteral("Inner join Username U On (U.Id = A.Username)"),
+                   QStringLiteral("Where (A.ActionListing =:GACTION) AND (A.Username =:GUSER)")},
+                  this);
 
     m_keyPreview = new KeyPreview(this, [this](QKeyEvent* key) { FormKeyDown(key); });
     m_keyPreview->setEnabled(true);
@@ -135,8 +135,8 @@ void TFrApprove::FormShow()
     Password->clear();
     failedAttempts = 0;
     if (ActionList <= 0) {
-        showError(QStringLiteral("Error To Get ActionList ! ") + QLatin1Char('\n')
-                  + QStringLiteral("Please Call JRX SERVICE ... "));
+        showError(QStringLiteral("Error To Get ActionList ! ") + QLatin1Char('\n') +
+                  QStringLiteral("Please Call JRX SERVICE ... "));
         BtApprove->setEnabled(false);
     }
 }
@@ -184,8 +184,8 @@ void TFrApprove::BtApproveClick()
         // "Y" asks for the action's own password, anything else for the
         // approver's own one.
         const bool actionPassword = QCHECK->fieldAsText(QStringLiteral("UsepassDefault")) == QLatin1String("Y");
-        const QString stored = QCHECK->fieldAsText(actionPassword ? QStringLiteral("PasswordAction")
-                                                                  : QStringLiteral("PasswordDeFault"));
+        const QString stored =
+            QCHECK->fieldAsText(actionPassword ? QStringLiteral("PasswordAction") : QStringLiteral("PasswordDeFault"));
         if (passwordMatches(stored, typedPassword)) {
             if (actionPassword)
                 MaxDiscount = QCHECK->fieldAsFloat(QStringLiteral("Discount"));
@@ -202,8 +202,8 @@ void TFrApprove::BtApproveClick()
 
     if (failedAttempts >= MaxFailedAttempts) {
         DM->UserLog(FunctionNo, 0,
-                    QStringLiteral("USER : [ ") + typedUser
-                        + QStringLiteral(" ] Error To Try Access Approve Over 3 Times !"));
+                    QStringLiteral("USER : [ ") + typedUser +
+                        QStringLiteral(" ] Error To Try Access Approve Over 3 Times !"));
         closeWith = QDialog::Rejected;
     }
     if (closeWith)

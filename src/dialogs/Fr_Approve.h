@@ -36,23 +36,23 @@ public:
     ~TFrApprove() override;
 
     // --- Inputs and results ---------------------------------------------------
-    int32_t ActionList = 0;      // the action to approve (AuthorizeList.ActionListing)
-    bool Approve = false;        // approval granted in this showing
-    int32_t FunctionNo = 0;      // the function number of the log entries
-    QString UserCode;            // the approver's code as typed, once approved
+    int32_t ActionList = 0; // the action to approve (AuthorizeList.ActionListing)
+    bool Approve = false; // approval granted in this showing
+    int32_t FunctionNo = 0; // the function number of the log entries
+    QString UserCode; // the approver's code as typed, once approved
     long double MaxDiscount = 0; // the approver's Discount, when approved by the action password
 
     // --- Controls (children of the dialog) ------------------------------------
-    QLabel* StaticText1 = nullptr;    // "USERNAME"
-    QLabel* StaticText2 = nullptr;    // "PASSWORD"
-    QLineEdit* Username = nullptr;    // upper case
-    QLineEdit* Password = nullptr;    // masked
+    QLabel* StaticText1 = nullptr; // "USERNAME"
+    QLabel* StaticText2 = nullptr; // "PASSWORD"
+    QLineEdit* Username = nullptr; // upper case
+    QLineEdit* Password = nullptr; // masked
     QPushButton* BtApprove = nullptr; // runs the approval check
 
     // --- Queries on DmConfig->PGDmConfig --------------------------------------
     jrx::db::Query* QChkUser = nullptr; // the authorizers of :actionid
-    jrx::db::Query* QUSER = nullptr;    // the Id of user code :GNO, when an authorizer of any action
-    jrx::db::Query* QCHECK = nullptr;   // the authorizer row of :GUSER for :GACTION
+    jrx::db::Query* QUSER = nullptr; // the Id of user code :GNO, when an authorizer of any action
+    jrx::db::Query* QCHECK = nullptr; // the authorizer row of :GUSER for :GACTION
 
     // --- Event handlers -------------------------------------------------------
     void FormShow();

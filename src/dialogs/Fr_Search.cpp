@@ -29,9 +29,9 @@
 
 namespace {
 
-constexpr int HeadColour = 16311512;       // red 216, green 228, blue 248
-constexpr int CancelledColour = 8421631;   // red 255, green 128, blue 128
-constexpr int ClearedColour = 16755370;    // red 170, green 170, blue 255
+constexpr int HeadColour = 16311512; // red 216, green 228, blue 248
+constexpr int CancelledColour = 8421631; // red 255, green 128, blue 128
+constexpr int ClearedColour = 16755370; // red 170, green 170, blue 255
 // The form's fixed single border: 3 pixels on either side of the client area.
 constexpr int FormBorder = 3;
 constexpr int NumLockPanelWidth = 30;
@@ -43,7 +43,7 @@ constexpr int Opaque = 255;
 // background is the selection colour) and into the background of the others.
 class RowColourDelegate : public QStyledItemDelegate {
 public:
-    explicit RowColourDelegate(TFrSearch* form) : QStyledItemDelegate(form), m_form(form) {}
+    explicit RowColourDelegate(TFrSearch* form) : QStyledItemDelegate(form), m_form(form) { }
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
@@ -70,7 +70,7 @@ QPushButton* makeButton(const QString& name, const QString& caption, QWidget* pa
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(name);
     button->setFocusPolicy(Qt::ClickFocus); // no tab stop
-    button->setAutoDefault(false);          // Enter is the form's to handle
+    button->setAutoDefault(false); // Enter is the form's to handle
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }
@@ -182,8 +182,8 @@ void TFrSearch::buildGrid()
     titles->setDefaultAlignment(Qt::AlignCenter);
     titles->setSectionsClickable(true);
     titles->setSectionResizeMode(QHeaderView::Interactive);
-    titles->setStyleSheet(QStringLiteral("QHeaderView::section { background-color: %1; }")
-                              .arg(jrx::ui::fromColorRef(HeadColour).name()));
+    titles->setStyleSheet(
+        QStringLiteral("QHeaderView::section { background-color: %1; }").arg(jrx::ui::fromColorRef(HeadColour).name()));
     // Titles sort the rows on the screen; until one is clicked the rows keep
     // the order of the statement.
     titles->setSortIndicator(-1, Qt::AscendingOrder);
@@ -238,8 +238,7 @@ void TFrSearch::buildStatusBar()
 
 QLabel* TFrSearch::statusPanel(int index) const
 {
-    return fcStatusBar1->findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(index),
-                                           Qt::FindDirectChildrenOnly);
+    return fcStatusBar1->findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(index), Qt::FindDirectChildrenOnly);
 }
 
 void TFrSearch::updateLockIndicators(const QKeyEvent* key)
@@ -345,8 +344,8 @@ bool TFrSearch::FormClose(int& modalResult)
 {
     if (modalResult == QDialog::Accepted && !QSearch->isEmpty()) {
         SelectedCode = QSearch->fieldAsText(TargetField);
-        if (QSearch->hasField(QStringLiteral("DelFlag"))
-            && QSearch->fieldAsText(QStringLiteral("DelFlag")) == QLatin1String("Y")) {
+        if (QSearch->hasField(QStringLiteral("DelFlag")) &&
+            QSearch->fieldAsText(QStringLiteral("DelFlag")) == QLatin1String("Y")) {
             DmConfig->ShowMessage(QStringLiteral("เอกสารถูกยกเลิกแล้ว"));
             SelectedCode.clear();
             return false;

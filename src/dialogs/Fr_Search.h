@@ -45,8 +45,8 @@ public:
 
     // --- Inputs and result ----------------------------------------------------
     QString CaptionSearch; // the window caption; "ค้นหา" when blank
-    QString TargetField;   // the column handed back; "code" when blank
-    QString SelectedCode;  // the chosen row's TargetField, or empty
+    QString TargetField; // the column handed back; "code" when blank
+    QString SelectedCode; // the chosen row's TargetField, or empty
 
     // --- Components (children of the dialog) ---------------------------------
     QFrame* PanelHead = nullptr;

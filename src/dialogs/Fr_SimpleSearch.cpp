@@ -36,9 +36,9 @@ void TFrSimpleSearch::FormShow()
     DescField = orDefault(DescField, QStringLiteral("Description"));
 
     QSearch->clearSql();
-    QSearch->addSql(QStringLiteral("Select Id, ") + DescField + QStringLiteral(", ") + CodeField
-                    + QStringLiteral(" From ") + TableName + QStringLiteral(" Where (") + DescField
-                    + QStringLiteral(" Like :GetCode) "));
+    QSearch->addSql(QStringLiteral("Select Id, ") + DescField + QStringLiteral(", ") + CodeField +
+                    QStringLiteral(" From ") + TableName + QStringLiteral(" Where (") + DescField +
+                    QStringLiteral(" Like :GetCode) "));
     if (!jrx::core::trimBlanks(Filter).isEmpty())
         QSearch->addSql(QStringLiteral("And (") + Filter + QStringLiteral(")"));
     QSearch->addSql(QStringLiteral("Order By ") + DescField);

@@ -17,10 +17,10 @@ class TFrSimpleSearch : public TFrSearch {
 public:
     explicit TFrSimpleSearch(QWidget* parent = nullptr);
 
-    QString CodeField;     // handed back; "Code" when blank
-    QString DescField;     // searched, shown and sorted on; "Description" when blank
-    QString TableName;     // what follows "From"
-    QString Filter;        // an extra condition joined with "And"; none when blank
+    QString CodeField; // handed back; "Code" when blank
+    QString DescField; // searched, shown and sorted on; "Description" when blank
+    QString TableName; // what follows "From"
+    QString Filter; // an extra condition joined with "And"; none when blank
     QString SearchCaption; // the window caption; "Search" when blank
 
     void FormShow() override;

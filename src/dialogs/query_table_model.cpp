@@ -2,8 +2,7 @@
 
 #include "platform/db/query.h"
 
-QueryTableModel::QueryTableModel(jrx::db::Query* query, QObject* parent)
-    : QAbstractTableModel(parent), m_query(query)
+QueryTableModel::QueryTableModel(jrx::db::Query* query, QObject* parent) : QAbstractTableModel(parent), m_query(query)
 {
 }
 

@@ -52,7 +52,7 @@ public:
 
 private:
     struct Column {
-        int field = -1;   // index into m_fieldNames; -1 when the result lacks it
+        int field = -1; // index into m_fieldNames; -1 when the result lacks it
         QString title;
         int widthChars = 0;
     };

@@ -13,8 +13,8 @@
 #include "printing/approval_export.h"
 #include "printing/approval_files.h"
 #include "printing/approval_kind.h"
-#include "printing/current_printer.h"
 #include "printing/approval_upload.h"
+#include "printing/current_printer.h"
 #include "printing/mail_request.h"
 #include "printing/report_context.h"
 #include "printing/report_output.h"
@@ -91,17 +91,20 @@ QStringList firstFormSql()
 } // namespace
 
 TFrDocPrintForm_2010::TFrDocPrintForm_2010(QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                         | Qt::WindowCloseButtonHint)
+    : QDialog(owner,
+              Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                  Qt::WindowCloseButtonHint)
 {
     registerPrintingGlyphs();
     buildControls();
 
-    QSystemForm = makeQuery(this, {QStringLiteral("Select FormDesc, FrfName, FormCode, ShowPrintPreview from SystemForm "),
-                                   QStringLiteral("Where FormCode = :GetStr")});
+    QSystemForm = makeQuery(this,
+                            {QStringLiteral("Select FormDesc, FrfName, FormCode, ShowPrintPreview from SystemForm "),
+                             QStringLiteral("Where FormCode = :GetStr")});
     QSystemForm2 = makeQuery(this, firstFormSql());
-    QFTPConfig = makeQuery(this, {QStringLiteral("Select *"), QStringLiteral("From FTPConfig"),
-                                  QStringLiteral("Where FTPType = :FTPType")});
+    QFTPConfig = makeQuery(
+        this,
+        {QStringLiteral("Select *"), QStringLiteral("From FTPConfig"), QStringLiteral("Where FTPType = :FTPType")});
     QChkAP = makeQuery(this, {QStringLiteral("Select Approved From SoHd"), QStringLiteral("Where SoNo = :DocNo")});
 
     frxReport1 = std::make_unique<jrx::printing::ReportOutput>();
@@ -111,8 +114,7 @@ TFrDocPrintForm_2010::TFrDocPrintForm_2010(QWidget* owner)
             guarded([this] { WebBrowser1NavigateComplete2(); }));
     connect(WebBrowser1, &jrx::net::WebRequest::statusTextChange, this,
             guarded([this](const QString& text) { WebBrowser1StatusTextChange(text); }));
-    connect(WebBrowser1, &jrx::net::WebRequest::navigateError, this,
-            guarded([this] { WebBrowser1NavigateError(); }));
+    connect(WebBrowser1, &jrx::net::WebRequest::navigateError, this, guarded([this] { WebBrowser1NavigateError(); }));
 }
 
 TFrDocPrintForm_2010::~TFrDocPrintForm_2010() = default;
@@ -158,15 +160,18 @@ void TFrDocPrintForm_2010::buildControls()
     BtExPDF = makeButton(Panel1, QStringLiteral("BtExPDF"), QStringLiteral("ส่งเรื่องขออนุมัติ"), {138, 86, 102, 25}, {});
     BtExPDF->setCursor(Qt::PointingHandCursor);
     BtExPDF->hide();
-    BDisplay = makeButton(Panel1, QStringLiteral("BDisplay"), QStringLiteral("แสดง"), {6, 10, 81, 23}, QStringLiteral("display"));
+    BDisplay = makeButton(Panel1, QStringLiteral("BDisplay"), QStringLiteral("แสดง"), {6, 10, 81, 23},
+                          QStringLiteral("display"));
     BDisplay->setToolTip(QStringLiteral("แสดงบนจอภาพ"));
     BDisplay->setCursor(Qt::PointingHandCursor);
-    BPrint = makeButton(Panel1, QStringLiteral("BPrint"), QStringLiteral("พิมพ์"), {93, 9, 75, 25}, QStringLiteral("print"));
+    BPrint =
+        makeButton(Panel1, QStringLiteral("BPrint"), QStringLiteral("พิมพ์"), {93, 9, 75, 25}, QStringLiteral("print"));
     BPrint->setAccessibleDescription(QStringLiteral("พิมพ์เอกสารออกทางเครื่องพิมพ์"));
     BSetPrinter = makeButton(Panel1, QStringLiteral("BSetPrinter"), QStringLiteral("กำหนดเครื่องพิมพ์"), {173, 9, 130, 25},
                              QStringLiteral("setprinter"));
     BSetPrinter->setAccessibleDescription(QStringLiteral("กำหนดเครื่องพิมพ์"));
-    BExit = makeButton(Panel1, QStringLiteral("BExit"), QStringLiteral("ไม่พิมพ์"), {309, 9, 75, 25}, QStringLiteral("exit"));
+    BExit =
+        makeButton(Panel1, QStringLiteral("BExit"), QStringLiteral("ไม่พิมพ์"), {309, 9, 75, 25}, QStringLiteral("exit"));
     BExit->setAccessibleDescription(QStringLiteral("ยกเลิกการพิมพ์ (ไม่ต้องการพิมพ์)"));
 
     Edit1 = new QLineEdit(Panel1);
@@ -298,7 +303,8 @@ void TFrDocPrintForm_2010::BPrintClick()
     if (DM && jrx::core::trimBlanks(DM->ProgramPath).isEmpty())
         DM->ProgramPath = QDir::currentPath();
     frxReport1->clear();
-    frxReport1->setPrintAndSetupInPreview(QSystemForm->fieldAsText(QStringLiteral("ShowPrintPreview")) == QStringLiteral("Y"));
+    frxReport1->setPrintAndSetupInPreview(QSystemForm->fieldAsText(QStringLiteral("ShowPrintPreview")) ==
+                                          QStringLiteral("Y"));
     frxReport1->setupTemplate(DmConfig->ProgramPath + currentFrfName(), GetDocNo);
     frxReport1->setVariable(QStringLiteral("UserCode"),
                             jrx::printing::quotedLiteral(jrx::core::trimBlanks(DmConfig->UserCode)));
@@ -368,8 +374,7 @@ void TFrDocPrintForm_2010::WebBrowser1NavigateError()
     // the request went out, and a failed mail is followed up there.
 }
 
-void ShowDocPrintForm(const QString& FormCode, const QString& DocNo, const QString& SendMailAuto,
-                      const QString& Remark)
+void ShowDocPrintForm(const QString& FormCode, const QString& DocNo, const QString& SendMailAuto, const QString& Remark)
 {
     // The one global holds the open dialog: a second dialog would replace it
     // and free it under the running modal loop.

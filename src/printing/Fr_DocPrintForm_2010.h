@@ -14,12 +14,16 @@ class QStandardItemModel;
 class QStatusBar;
 class QTableView;
 
-namespace jrx::db { class Query; }
+namespace jrx::db {
+class Query;
+}
 namespace jrx::net {
 class FtpClient;
 class WebRequest;
 } // namespace jrx::net
-namespace jrx::printing { class ReportOutput; }
+namespace jrx::printing {
+class ReportOutput;
+}
 
 // The print dialog: lists the report layouts registered for a form code,
 // previews or prints the chosen one for the document, lets the user pick the
@@ -42,10 +46,10 @@ public:
     ~TFrDocPrintForm_2010() override;
 
     // --- Public fields, set before the dialog is shown ----------------------
-    QString GetDocNo;      // blanks and control characters already trimmed
-    QString FormCode;      // as the host passed it
-    QString Remark;        // for the mail endpoint, as passed
-    QString SendMailAuto;  // "Y" asks for the approval confirmation
+    QString GetDocNo; // blanks and control characters already trimmed
+    QString FormCode; // as the host passed it
+    QString Remark; // for the mail endpoint, as passed
+    QString SendMailAuto; // "Y" asks for the approval confirmation
 
     // --- Controls ---------------------------------------------------------------
     QTableView* SystemFormList = nullptr; // over QSystemForm, one column FormDesc
@@ -54,19 +58,19 @@ public:
     QPushButton* BPrint = nullptr;
     QPushButton* BSetPrinter = nullptr;
     QPushButton* BExit = nullptr;
-    QLineEdit* Edit1 = nullptr;           // the mail request's address after the dispatch
-    QPushButton* BtExPDF = nullptr;       // never visible; its click is the dispatch
-    QStatusBar* StatusBar1 = nullptr;     // hidden
-    QLabel* StatusPanel0 = nullptr;       // "Wait..." / "Completed."
-    QLabel* StatusPanel1 = nullptr;       // the web request's status text
+    QLineEdit* Edit1 = nullptr; // the mail request's address after the dispatch
+    QPushButton* BtExPDF = nullptr; // never visible; its click is the dispatch
+    QStatusBar* StatusBar1 = nullptr; // hidden
+    QLabel* StatusPanel0 = nullptr; // "Wait..." / "Completed."
+    QLabel* StatusPanel1 = nullptr; // the web request's status text
     QMenu* PopFormName = nullptr;
-    QAction* frf1 = nullptr;              // "แสดงชื่อฟอร์ม.frf"
+    QAction* frf1 = nullptr; // "แสดงชื่อฟอร์ม.frf"
 
     // --- Non-visual components -----------------------------------------------
-    jrx::db::Query* QSystemForm = nullptr;  // the grid's rows, parameter GetStr
+    jrx::db::Query* QSystemForm = nullptr; // the grid's rows, parameter GetStr
     jrx::db::Query* QSystemForm2 = nullptr; // the first layout of the form code, GetStr
-    jrx::db::Query* QFTPConfig = nullptr;   // parameter FTPType
-    jrx::db::Query* QChkAP = nullptr;       // the sales order's Approved, parameter DocNo
+    jrx::db::Query* QFTPConfig = nullptr; // parameter FTPType
+    jrx::db::Query* QChkAP = nullptr; // the sales order's Approved, parameter DocNo
     std::unique_ptr<jrx::printing::ReportOutput> frxReport1;
     std::unique_ptr<jrx::net::FtpClient> IdFTP1;
     jrx::net::WebRequest* WebBrowser1 = nullptr;

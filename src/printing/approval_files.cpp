@@ -24,8 +24,7 @@ bool namesOnlyAFile(const QString& docNo)
 
 } // namespace
 
-ApprovalFiles::ApprovalFiles(const QString& folder, const QString& docNo)
-    : m_folder(folder), m_docNo(docNo)
+ApprovalFiles::ApprovalFiles(const QString& folder, const QString& docNo) : m_folder(folder), m_docNo(docNo)
 {
     if (!namesOnlyAFile(docNo)) {
         QString shown = docNo;

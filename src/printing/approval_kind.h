@@ -8,7 +8,7 @@ namespace jrx::printing {
 // server sort approvals: purchase requisitions, purchase orders, sales orders
 // and everything else.
 struct ApprovalKind {
-    QString webType;   // the request's first query part, "type=so"
+    QString webType; // the request's first query part, "type=so"
     QString ftpFolder; // the upload folder below the FTP login folder, "SO"
 };
 

@@ -25,9 +25,15 @@ net::FtpSettings approvalFtpSettings()
     const core::DeploymentSettings& deployment = core::deploymentSettings();
     net::FtpSettings settings;
     switch (deployment.ftpTls) {
-    case core::FtpTlsMode::Auto: settings.tls = net::TlsMode::Auto; break;
-    case core::FtpTlsMode::Off: settings.tls = net::TlsMode::Never; break;
-    case core::FtpTlsMode::Required: settings.tls = net::TlsMode::Require; break;
+    case core::FtpTlsMode::Auto:
+        settings.tls = net::TlsMode::Auto;
+        break;
+    case core::FtpTlsMode::Off:
+        settings.tls = net::TlsMode::Never;
+        break;
+    case core::FtpTlsMode::Required:
+        settings.tls = net::TlsMode::Require;
+        break;
     }
     settings.connectTimeout = std::chrono::seconds(deployment.ftpConnectTimeoutSec);
     settings.transferTimeout = std::chrono::seconds(deployment.ftpTransferTimeoutSec);
@@ -43,8 +49,8 @@ void uploadApprovalFiles(net::FtpClient& client, const FtpConfigRow& server, con
     client.put(files.pdfPath(), files.remotePdfName());
     for (int k = 1; k <= pageFiles.size(); ++k)
         client.put(pageFiles[k - 1], files.remotePageName(k));
-    qCInfo(lcNet).noquote() << "approval files of" << files.docNo() << "uploaded to" << server.host << folder
-                            << "(" << pageFiles.size() << "page images )";
+    qCInfo(lcNet).noquote() << "approval files of" << files.docNo() << "uploaded to" << server.host << folder << "("
+                            << pageFiles.size() << "page images )";
 }
 
 } // namespace jrx::printing

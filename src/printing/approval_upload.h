@@ -5,7 +5,9 @@
 #include <QString>
 #include <QStringList>
 
-namespace jrx::db { class Query; }
+namespace jrx::db {
+class Query;
+}
 
 namespace jrx::printing {
 

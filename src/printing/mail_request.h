@@ -6,8 +6,8 @@ namespace jrx::printing {
 
 // The parts of the request that asks the mail endpoint to mail the approver.
 struct MailRequest {
-    QString host;       // where the endpoint lives, inserted as it is
-    QString webType;    // "type=so" (see approval_kind.h)
+    QString host; // where the endpoint lives, inserted as it is
+    QString webType; // "type=so" (see approval_kind.h)
     QString docNo;
     QString mailFrom;
     QString dbName;

@@ -2,8 +2,8 @@
 
 #include "JRXLib.h"
 #include "company/Fr_DM.h"
-#include "core/startup.h"
 #include "config/Fr_DmConfig.h"
+#include "core/startup.h"
 #include "platform/report/dataset.h"
 #include "utility/U_Utility.h"
 
@@ -51,8 +51,8 @@ LibrarySession::LibrarySession(const QStringList& hostArguments)
     JRXLibStartup(QStringList{QStringLiteral("jrx-render")} + hostArguments);
     if (!DM) {
         JRXLibClose();
-        throw Error(QStringLiteral("The library could not start for the arguments \"%1\".")
-                        .arg(hostArguments.join(u' ')));
+        throw Error(
+            QStringLiteral("The library could not start for the arguments \"%1\".").arg(hostArguments.join(u' ')));
     }
 }
 

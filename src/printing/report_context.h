@@ -7,7 +7,9 @@
 #include <QVariant>
 #include <memory>
 
-namespace jrx::report { class QueryDataset; }
+namespace jrx::report {
+class QueryDataset;
+}
 
 namespace jrx::printing {
 

@@ -64,7 +64,8 @@ int64_t wholeNumberOf(const QString& part, double amount)
     bool ok = false;
     const qlonglong value = part.toLongLong(&ok);
     if (!ok)
-        throw jrx::Error(QStringLiteral("The amount %1 is too large to be spelled in words").arg(jrx::formatGeneral(amount)));
+        throw jrx::Error(
+            QStringLiteral("The amount %1 is too large to be spelled in words").arg(jrx::formatGeneral(amount)));
     return value;
 }
 
@@ -101,8 +102,8 @@ QString firstInterfaceAddress()
         return {};
     QString result;
     for (const ifaddrs* i = interfaces; i && result.isEmpty(); i = i->ifa_next) {
-        if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET || !(i->ifa_flags & IFF_UP)
-            || (i->ifa_flags & IFF_LOOPBACK))
+        if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET || !(i->ifa_flags & IFF_UP) ||
+            (i->ifa_flags & IFF_LOOPBACK))
             continue;
         const in_addr address = reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr;
         if (!isLoopback(address))
@@ -117,16 +118,26 @@ QString firstInterfaceAddress()
 QString ThaiDigitWord(int Digit, bool UseEd, bool UseYi)
 {
     switch (Digit) {
-    case 1: return UseEd ? QStringLiteral("เอ็ด") : QStringLiteral("หนึ่ง");
-    case 2: return UseYi ? QStringLiteral("ยี่") : QStringLiteral("สอง");
-    case 3: return QStringLiteral("สาม");
-    case 4: return QStringLiteral("สี่");
-    case 5: return QStringLiteral("ห้า");
-    case 6: return QStringLiteral("หก");
-    case 7: return QStringLiteral("เจ็ด");
-    case 8: return QStringLiteral("แปด");
-    case 9: return QStringLiteral("เก้า");
-    default: return {};
+    case 1:
+        return UseEd ? QStringLiteral("เอ็ด") : QStringLiteral("หนึ่ง");
+    case 2:
+        return UseYi ? QStringLiteral("ยี่") : QStringLiteral("สอง");
+    case 3:
+        return QStringLiteral("สาม");
+    case 4:
+        return QStringLiteral("สี่");
+    case 5:
+        return QStringLiteral("ห้า");
+    case 6:
+        return QStringLiteral("หก");
+    case 7:
+        return QStringLiteral("เจ็ด");
+    case 8:
+        return QStringLiteral("แปด");
+    case 9:
+        return QStringLiteral("เก้า");
+    default:
+        return {};
     }
 }
 

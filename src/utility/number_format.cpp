@@ -51,10 +51,10 @@ QString incremented(QString digits)
 }
 
 struct FixedParts {
-    bool zero = false;     // every digit written is zero
+    bool zero = false; // every digit written is zero
     bool negative = false; // below zero and not written as zero
-    QString whole;         // no leading zeros; "0" for none
-    QString fraction;      // exactly the requested number of digits
+    QString whole; // no leading zeros; "0" for none
+    QString fraction; // exactly the requested number of digits
 };
 
 FixedParts fixedParts(long double value, int decimals)
@@ -98,10 +98,10 @@ struct PictureSection {
     QString prefix;
     QString suffix;
     bool hasPlaceholders = false;
-    int minWhole = 0;     // "0" before the point
+    int minWhole = 0; // "0" before the point
     bool thousands = false;
-    int minFraction = 0;  // "0" after the point
-    int maxFraction = 0;  // "0" and "#" after the point
+    int minFraction = 0; // "0" after the point
+    int maxFraction = 0; // "0" and "#" after the point
 };
 
 bool isPlaceholder(QChar c)

@@ -102,11 +102,10 @@ void CompanyTest::armBoxRecorder()
                     return;
                 auto* box = qobject_cast<QMessageBox*>(widget);
                 auto* label = widget->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-                const int lines = label ? qRound(double(label->sizeHint().height())
-                                                 / label->fontMetrics().lineSpacing())
-                                        : 0;
-                boxesSeen->push_back({box ? box->text() : textOf(widget),
-                                      box ? box->icon() : QMessageBox::NoIcon, lines});
+                const int lines =
+                    label ? qRound(double(label->sizeHint().height()) / label->fontMetrics().lineSpacing()) : 0;
+                boxesSeen->push_back(
+                    {box ? box->text() : textOf(widget), box ? box->icon() : QMessageBox::NoIcon, lines});
                 if (auto again = weakArm.lock())
                     (*again)();
                 clickButton(widget, QStringLiteral("OK"));

@@ -32,8 +32,14 @@ struct ShownBox {
 };
 void PrintTo(const ShownBox& box, std::ostream* os);
 
-inline ShownBox styledBox(const QString& text) { return {text, QMessageBox::Information}; }
-inline ShownBox plainBox(const QString& text) { return {text, QMessageBox::NoIcon}; }
+inline ShownBox styledBox(const QString& text)
+{
+    return {text, QMessageBox::Information};
+}
+inline ShownBox plainBox(const QString& text)
+{
+    return {text, QMessageBox::NoIcon};
+}
 
 // A company data module on the demo company shop01 of the private server,
 // started the way the library starts it: a working folder holding

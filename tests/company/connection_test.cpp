@@ -72,8 +72,9 @@ TEST_F(ConnectionTest, AnUnknownKindAtTheFirstConnectKeepsTheDefaults)
     startConfig();
     writeWorkFile(QStringLiteral("databasetype.dat"), "Oracle\r\n");
     DM = new TDM();
-    EXPECT_EQ(boxes, (std::vector<ShownBox>{plainBox("ไม่สามรถ Connect Database ORACLE ได้ !!"),
-                                            styledBox("ไม่สามารถติดต่อกับฐานข้อมูลได้ !!")}));
+    EXPECT_EQ(boxes,
+              (std::vector<ShownBox>{plainBox("ไม่สามรถ Connect Database ORACLE ได้ !!"),
+                                     styledBox("ไม่สามารถติดต่อกับฐานข้อมูลได้ !!")}));
     const jrx::db::ConnectionSettings& s = DM->PGDATA->settings();
     EXPECT_EQ(s.providerName, "SQL Server");
     EXPECT_EQ(s.port, 5432);
@@ -94,7 +95,8 @@ TEST_F(ConnectionTest, ALowerCaseKindConnectsButEndsTheStartUpAtTheServerTime)
     EXPECT_EQ(DmConfig->DatabaseType, "pgsql");
     EXPECT_TRUE(DM->PGDATA->connected());
     ASSERT_NE(DM->QOracle, nullptr);
-    EXPECT_EQ(DM->QOracle->sql(), QStringList({"from tranjrxtoaccess ", "where status= 'Y' ", "order by trandate desc "}));
+    EXPECT_EQ(DM->QOracle->sql(),
+              QStringList({"from tranjrxtoaccess ", "where status= 'Y' ", "order by trandate desc "}));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].icon, QMessageBox::Information);
     EXPECT_EQ(boxes[0].text, QStringLiteral("the query has no SQL statement")); // the server-time query's

@@ -38,15 +38,16 @@ TEST_F(CoreTest, StartUpSetsTheFieldsAndReadsTheCompany)
     EXPECT_FALSE(DM->CalculateFrac);
 
     const int32_t expected[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 9999, 15};
-    const int32_t actual[] = {DM->FLogon,   DM->FInsert,   DM->FModify,   DM->FDelete,    DM->FClosePos, DM->FViewDoc,
-                              DM->FPrintDoc, DM->FReport,   DM->FGenGL,    DM->FPostGL,    DM->FCloseMon, DM->FCancelPos,
-                              DM->FApproved, DM->FUnderPrx, DM->FPrice0,   DM->FError,     DM->FPosF3};
+    const int32_t actual[] = {DM->FLogon,    DM->FInsert,   DM->FModify, DM->FDelete, DM->FClosePos, DM->FViewDoc,
+                              DM->FPrintDoc, DM->FReport,   DM->FGenGL,  DM->FPostGL, DM->FCloseMon, DM->FCancelPos,
+                              DM->FApproved, DM->FUnderPrx, DM->FPrice0, DM->FError,  DM->FPosF3};
     for (size_t i = 0; i < std::size(expected); ++i)
         EXPECT_EQ(actual[i], expected[i]) << "identifier " << i;
 
     // The kind read when connecting chose the PostgreSQL form of QOracle.
-    EXPECT_EQ(DM->QOracle->sql(), QStringList({"select trandate ", "from tranjrxtoaccess ", "where status= 'Y' ",
-                                               "order by trandate desc ", "limit 1 "}));
+    EXPECT_EQ(DM->QOracle->sql(),
+              QStringList({"select trandate ", "from tranjrxtoaccess ", "where status= 'Y' ", "order by trandate desc ",
+                           "limit 1 "}));
     EXPECT_EQ(DM->QTaxrate->statement(), "Select Id, Code, Rate \nFrom Tax \nWhere (Id = :GetCode)");
 }
 
@@ -107,8 +108,9 @@ TEST_F(CoreTest, QOracleTakesTheSqlServerFormForThatKind)
     DmConfig->DatabaseType = QStringLiteral("MSSQL");
     DM->CreateAllQuery();
     ASSERT_NE(DM->QOracle, nullptr);
-    EXPECT_EQ(DM->QOracle->sql(), QStringList({"select top 1 trandate ", "from tranjrxtoaccess ", "where status= 'Y' ",
-                                               "order by trandate desc "}));
+    EXPECT_EQ(DM->QOracle->sql(),
+              QStringList({"select top 1 trandate ", "from tranjrxtoaccess ", "where status= 'Y' ",
+                           "order by trandate desc "}));
 }
 
 // A working folder that already ends in a separator (the root) gets no second.
@@ -248,8 +250,9 @@ TEST_F(CoreTest, UserLogWritesAnEmptyAddressWhenThereIsNone)
     env.insert("JRX_TEST_NO_NETWORK", "1");
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start("unshare", {"-n", QCoreApplication::applicationFilePath(),
-                            "--gtest_filter=CoreTest.UserLogWritesAnEmptyAddressWhenThereIsNone"});
+    child.start("unshare",
+                {"-n", QCoreApplication::applicationFilePath(),
+                 "--gtest_filter=CoreTest.UserLogWritesAnEmptyAddressWhenThereIsNone"});
     ASSERT_TRUE(child.waitForFinished(120000));
     const QByteArray output = child.readAll();
     ASSERT_EQ(child.exitCode(), 0) << output.toStdString();

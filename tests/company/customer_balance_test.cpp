@@ -44,14 +44,14 @@ TEST_F(CustomerBalanceTest, MovingADocumentToAnotherCustomerTakesItsAmountsOffTh
 
 TEST_F(CustomerBalanceTest, BothCallsAreMadeAlsoWithZeroOldAmounts)
 {
-    EXPECT_TRUE(DM->UpdateCustomerBalance(QStringLiteral("TB-ก"), 7, 5, day(2026, 12, 2), day(2026, 11, 15), 100, 0,
-                                          0, 0, 0, 0, 0, 0));
+    EXPECT_TRUE(DM->UpdateCustomerBalance(QStringLiteral("TB-ก"), 7, 5, day(2026, 12, 2), day(2026, 11, 15), 100, 0, 0,
+                                          0, 0, 0, 0, 0));
     EXPECT_EQ(record(5, "2026-11-15"), "0.00 0.00 0.00 0.00");
     EXPECT_EQ(record(7, "2026-12-02"), "100.00 0.00 0.00 0.00");
 
     // The same document saved again unchanged: taken back, then applied.
-    EXPECT_TRUE(DM->UpdateCustomerBalance(QStringLiteral("TB-ก"), 7, 7, day(2026, 12, 2), day(2026, 12, 2), 100, 100,
-                                          0, 0, 0, 0, 0, 0));
+    EXPECT_TRUE(DM->UpdateCustomerBalance(QStringLiteral("TB-ก"), 7, 7, day(2026, 12, 2), day(2026, 12, 2), 100, 100, 0,
+                                          0, 0, 0, 0, 0));
     EXPECT_EQ(record(7, "2026-12-02"), "100.00 0.00 0.00 0.00");
 }
 

@@ -1,9 +1,8 @@
 #include "company_fixture.h"
 
 #include "company/Fr_DM.h"
-#include "platform/db/query.h"
 #include "platform/db/db_error.h"
-
+#include "platform/db/query.h"
 
 using namespace jrx::test;
 
@@ -16,13 +15,14 @@ protected:
         CompanyTest::SetUp();
         atEnd("delete from documentno where id between 9001 and 9099");
         atEnd("delete from docnoconvert where id between 9001 and 9099");
-        exec("insert into documentno (id, code, docyear, prefix, lastno, documentlength, autorun) values"
-             " (9001, 'TSTA', 2026, 'A', 0, 12, 'Y'),"
-             " (9002, 'TSTB', 2026, 'B', 0, 7, 'N'),"
-             " (9003, 'TSTC', 2026, 'C', 0, 8, 'y'),"
-             " (9004, 'TSTN', 2025, 'N25', 4, 6, 'Y'),"
-             " (9005, 'TSTN', 2026, 'N26', 0, 6, 'Y'),"
-             " (9006, 'TSTA', 2027, 'A', 0, 5, 'N')");
+        exec(
+            "insert into documentno (id, code, docyear, prefix, lastno, documentlength, autorun) values"
+            " (9001, 'TSTA', 2026, 'A', 0, 12, 'Y'),"
+            " (9002, 'TSTB', 2026, 'B', 0, 7, 'N'),"
+            " (9003, 'TSTC', 2026, 'C', 0, 8, 'y'),"
+            " (9004, 'TSTN', 2025, 'N25', 4, 6, 'Y'),"
+            " (9005, 'TSTN', 2026, 'N26', 0, 6, 'Y'),"
+            " (9006, 'TSTA', 2027, 'A', 0, 5, 'N')");
         exec("insert into docnoconvert (id, code, docyear, documentno) values (9001, 'TSTB', 2026, 9001)");
     }
 };

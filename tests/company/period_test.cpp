@@ -42,34 +42,46 @@ TEST_P(PeriodTest, TheFirstPeriodHoldingTheDayDecides)
         EXPECT_EQ(boxes, std::vector<ShownBox>{plainBox(kLocked)});
 }
 
-QDateTime at(int y, int m, int d, int h = 0, int min = 0) { return QDateTime(QDate(y, m, d), QTime(h, min)); }
+QDateTime at(int y, int m, int d, int h = 0, int min = 0)
+{
+    return QDateTime(QDate(y, m, d), QTime(h, min));
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Periods, PeriodTest,
     ::testing::Values(
         PeriodCase{"LastDayWithATimeIsInsideAMidnightStop",
                    {"(accountyear, start3, stop3, lock3) values (2030, '2030-03-01', '2030-03-31', 'Y')"},
-                   at(2030, 3, 31, 15, 0), false},
+                   at(2030, 3, 31, 15, 0),
+                   false},
         PeriodCase{"AStartLaterThanMidnightMissesItsOwnFirstDay",
                    {"(accountyear, start4, stop4, lock4) values (2030, '2030-04-01 08:00', '2030-04-30', 'Y')"},
-                   at(2030, 4, 1, 10, 0), true},
+                   at(2030, 4, 1, 10, 0),
+                   true},
         PeriodCase{"ANullStartReadsAsDayZero",
-                   {"(accountyear, stop5, lock5) values (2030, '2030-05-31', 'Y')"}, at(2030, 1, 10), false},
+                   {"(accountyear, stop5, lock5) values (2030, '2030-05-31', 'Y')"},
+                   at(2030, 1, 10),
+                   false},
         PeriodCase{"ANullStopHoldsNoDate",
-                   {"(accountyear, start6, lock6) values (2030, '2030-06-01', 'Y')"}, at(2030, 6, 10), true},
+                   {"(accountyear, start6, lock6) values (2030, '2030-06-01', 'Y')"},
+                   at(2030, 6, 10),
+                   true},
         PeriodCase{"ALowerCaseLockDoesNotLock",
                    {"(accountyear, start2, stop2, lock2) values (2030, '2030-02-01', '2030-02-28', 'y')"},
-                   at(2030, 2, 10), true},
+                   at(2030, 2, 10),
+                   true},
         PeriodCase{"AnEmptyTableLocksNothing", {}, at(2030, 2, 10), true},
         PeriodCase{"TheLowestNumberedPeriodOfTheNewestYearWins",
                    {"(accountyear, start12, stop12, lock12) values (2030, '2030-12-01', '2030-12-31', 'Y')",
                     "(accountyear, start1, stop1, lock1, start2, stop2, lock2) values"
                     " (2031, '2030-12-01', '2031-01-31', 'N', '2030-12-01', '2031-01-31', 'Y')"},
-                   at(2030, 12, 15), true},
+                   at(2030, 12, 15),
+                   true},
         PeriodCase{"TheNewerYearsLockDecides",
                    {"(accountyear, start12, stop12, lock12) values (2030, '2030-12-01', '2030-12-31', 'N')",
                     "(accountyear, start1, stop1, lock1) values (2031, '2030-12-01', '2031-01-31', 'Y')"},
-                   at(2030, 12, 15), false}),
+                   at(2030, 12, 15),
+                   false}),
     [](const ::testing::TestParamInfo<PeriodCase>& info) { return std::string(info.param.name); });
 
 // The periods are those read by the first call.
@@ -77,7 +89,8 @@ TEST_F(CompanyTest, PeriodLocksAreReadOnce)
 {
     keepTable("accountperiod");
     exec("delete from accountperiod");
-    exec("insert into accountperiod (accountyear, start1, stop1, lock1) values (2030, '2030-01-01', '2030-01-31', 'N')");
+    exec(
+        "insert into accountperiod (accountyear, start1, stop1, lock1) values (2030, '2030-01-01', '2030-01-31', 'N')");
     startModule();
     EXPECT_TRUE(DM->PeriodCanModify(day(2030, 1, 5)));
     exec("update accountperiod set lock1 = 'Y'");

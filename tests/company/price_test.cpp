@@ -26,18 +26,22 @@ protected:
         atEnd("delete from customer where id between 9201 and 9299");
         atEnd("delete from promotion_dt where id between 9201 and 9299");
         exec("insert into product (id, code) values (9201, 'T9201'), (9203, 'T9203')");
-        exec("insert into productunits (id, product, unitname, fraction, stockunitflag) values"
-             " (9201, 9201, 'ชิ้น', 1, 'Y'), (9202, 9201, 'แพ็ค', 12, 'N'), (9203, 9203, 'ชิ้น', 1, 'Y')");
-        exec("insert into productprice (id, product, productunits, pricetype, price) values"
-             " (9201, 9201, 9201, 1, 9), (9202, 9201, 9202, 1, 100), (9203, 9201, 9202, 4, 95),"
-             " (9204, 9203, 9203, 1, 100), (9205, 9203, 9203, 19, 80)");
-        exec("insert into customer (id, code, pricelevel) values"
-             " (9201, 'T9201', 3), (9202, 'T9202', 4), (9203, 'T9203', 5)");
-        exec("insert into promotion_dt (id, product, productunits, pricetype, customer, startdate, stopdate, price,"
-             " discpercent) values"
-             " (9201, 9201, 9202, 1, 0, '2030-12-01', '2030-12-10', 90, '5'),"
-             " (9203, 9201, 9202, 1, 9201, '2030-12-01', '2030-12-10', 84, '8'),"
-             " (9202, 9201, 9202, 1, 9201, '2030-12-01', '2030-12-10', 85, '7')");
+        exec(
+            "insert into productunits (id, product, unitname, fraction, stockunitflag) values"
+            " (9201, 9201, 'ชิ้น', 1, 'Y'), (9202, 9201, 'แพ็ค', 12, 'N'), (9203, 9203, 'ชิ้น', 1, 'Y')");
+        exec(
+            "insert into productprice (id, product, productunits, pricetype, price) values"
+            " (9201, 9201, 9201, 1, 9), (9202, 9201, 9202, 1, 100), (9203, 9201, 9202, 4, 95),"
+            " (9204, 9203, 9203, 1, 100), (9205, 9203, 9203, 19, 80)");
+        exec(
+            "insert into customer (id, code, pricelevel) values"
+            " (9201, 'T9201', 3), (9202, 'T9202', 4), (9203, 'T9203', 5)");
+        exec(
+            "insert into promotion_dt (id, product, productunits, pricetype, customer, startdate, stopdate, price,"
+            " discpercent) values"
+            " (9201, 9201, 9202, 1, 0, '2030-12-01', '2030-12-10', 90, '5'),"
+            " (9203, 9201, 9202, 1, 9201, '2030-12-01', '2030-12-10', 84, '8'),"
+            " (9202, 9201, 9202, 1, 9201, '2030-12-01', '2030-12-10', 85, '7')");
     }
 };
 
@@ -63,8 +67,7 @@ TEST_F(PriceTest, ThePrecedenceOfCustomerPricePromotionsAndListPrice)
         {"list price; the level and type 19 have none", 9201, 9201, 9202, 1, kNoPromotion, 100, ""},
         {"the customer's level price beats promotions", 9202, 9201, 9202, 1, kInPromotion, 95, "5"},
         {"a promotion for every customer", 9203, 9201, 9202, 1, kInPromotion, 90, "5"},
-        {"a customer that does not exist keeps the price, not the text", 999999, 9201, 9202, 1, kInPromotion, 90,
-         ""},
+        {"a customer that does not exist keeps the price, not the text", 999999, 9201, 9202, 1, kInPromotion, 90, ""},
         {"the customer's own promotion, newest id first", 9201, 9201, 9202, 1, kInPromotion, 84, "8"},
         {"a promotion applies on its stop day until 23:59", 9203, 9201, 9202, 1,
          QDateTime(QDate(2030, 12, 10), QTime(23, 59)), 90, "5"},
@@ -92,7 +95,10 @@ TEST_F(PriceTest, TheStockUnitPriceNeedsAllThreeSwitches)
         bool calculateFrac;
         long double price; // 9: the stock unit's own price, not converted by the pack's fraction
     } cases[] = {
-        {2, "Y", true, 9}, {1, "Y", true, 100}, {2, "N", true, 100}, {2, "Y", false, 100},
+        {2, "Y", true, 9},
+        {1, "Y", true, 100},
+        {2, "N", true, 100},
+        {2, "Y", false, 100},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.searchProductNo << " " << c.displayFraction << " " << c.calculateFrac);

@@ -20,20 +20,23 @@ protected:
         atEnd("delete from product where id between 9101 and 9199");
         atEnd("delete from productunits where id between 9101 and 9199");
         atEnd("delete from productonhand where productunits between 9101 and 9199");
-        exec("insert into product (id, code, negative) values"
-             " (9101, 'T9101', 'N'), (9102, 'T9102', 'Y'), (9103, 'T9103', 'y')");
-        exec("insert into productunits (id, product, unitname, fraction, barcode) values"
-             " (9101, 9101, 'ชิ้น', 1, 'B9101'), (9102, 9101, 'แพ็ค 12', 12, 'B9102'),"
-             " (9103, 9102, 'ชิ้น', 1, 'B9103'), (9104, 9103, 'ชิ้น', 1, 'B9104'),"
-             " (9105, 9101, 'ZERO', 0, 'B9105')");
+        exec(
+            "insert into product (id, code, negative) values"
+            " (9101, 'T9101', 'N'), (9102, 'T9102', 'Y'), (9103, 'T9103', 'y')");
+        exec(
+            "insert into productunits (id, product, unitname, fraction, barcode) values"
+            " (9101, 9101, 'ชิ้น', 1, 'B9101'), (9102, 9101, 'แพ็ค 12', 12, 'B9102'),"
+            " (9103, 9102, 'ชิ้น', 1, 'B9103'), (9104, 9103, 'ชิ้น', 1, 'B9104'),"
+            " (9105, 9101, 'ZERO', 0, 'B9105')");
         startModule();
     }
 
     // Stock already on hand in branch HQ, warehouse 1, 2026.
     void seed(int unit, int month, double quantity)
     {
-        exec(QStringLiteral("insert into productonhand values ('HQ', 1, (select product from productunits where id = %1),"
-                            " %1, 2026, %2, %3)")
+        exec(QStringLiteral(
+                 "insert into productonhand values ('HQ', 1, (select product from productunits where id = %1),"
+                 " %1, 2026, %2, %3)")
                  .arg(unit)
                  .arg(month)
                  .arg(quantity));
@@ -42,11 +45,12 @@ protected:
     // The stored quantity of a unit for a month; null when there is no row.
     std::optional<double> stored(int unit, int month, const QString& branch = "HQ")
     {
-        const QVariant value = scalar(QStringLiteral("select quantity::float8 from productonhand where branchcode = '%1'"
-                                     " and warehouse = 1 and productunits = %2 and balanceyear = 2026 and periodno = %3")
-                          .arg(branch)
-                          .arg(unit)
-                          .arg(month));
+        const QVariant value =
+            scalar(QStringLiteral("select quantity::float8 from productonhand where branchcode = '%1'"
+                                  " and warehouse = 1 and productunits = %2 and balanceyear = 2026 and periodno = %3")
+                       .arg(branch)
+                       .arg(unit)
+                       .arg(month));
         return value.isNull() ? std::nullopt : std::optional<double>(value.toDouble());
     }
 
@@ -124,8 +128,9 @@ TEST_F(StockTest, AUnitWithoutAConversionFactorIsToldInStockUnits)
 {
     seed(9105, 4, -2);
     EXPECT_FALSE(postNew(9105, 3, day(2026, 4, 1)));
-    EXPECT_EQ(boxes, std::vector<ShownBox>{styledBox(
-                         QStringLiteral("Barcode : B9105 ติดลบ (-2 หน่วยสต็อก; หน่วย ZERO ไม่มีอัตราแปลงหน่วย) !!"))});
+    EXPECT_EQ(boxes,
+              std::vector<ShownBox>{
+                  styledBox(QStringLiteral("Barcode : B9105 ติดลบ (-2 หน่วยสต็อก; หน่วย ZERO ไม่มีอัตราแปลงหน่วย) !!"))});
 }
 
 TEST_F(StockTest, TheBranchReachesQueryAndPostingTrimmedInCapitals)
@@ -133,8 +138,7 @@ TEST_F(StockTest, TheBranchReachesQueryAndPostingTrimmedInCapitals)
     seed(9101, 5, 3);
     EXPECT_TRUE(postNew(9101, -3, day(2026, 5, 2), " hq "));
     EXPECT_EQ(stored(9101, 5), 0.0);
-    EXPECT_EQ(scalar("select count(*) from productonhand where productunits = 9101 and branchcode <> 'HQ'").toInt(),
-              0);
+    EXPECT_EQ(scalar("select count(*) from productonhand where productunits = 9101 and branchcode <> 'HQ'").toInt(), 0);
 }
 
 TEST_F(StockTest, TheOldLineIsPostedFirstAndStaysWhenTheNewLineIsRefused)

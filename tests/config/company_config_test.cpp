@@ -20,10 +20,12 @@ protected:
     static void SetUpTestSuite()
     {
         removeExtraCompany();
-        execSql(ConfigDb, "insert into company (id, code, namethai, address1, address2, address3, address4, zip, taxno) "
-                          "values (91, 'WEP', 'ร้านทดสอบหัวกระดาษ', '  12 ถนนหนึ่ง  ', null, ' ชั้น 3 ', "
-                          "' เชียงราย ', ' 57000 ', ' 0575550000091 ')");
-        execSql(ConfigDb, "insert into databaselist (id, databasename, company) values (91, 'WEP', 91), (92, 'GUV', 91)");
+        execSql(ConfigDb,
+                "insert into company (id, code, namethai, address1, address2, address3, address4, zip, taxno) "
+                "values (91, 'WEP', 'ร้านทดสอบหัวกระดาษ', '  12 ถนนหนึ่ง  ', null, ' ชั้น 3 ', "
+                "' เชียงราย ', ' 57000 ', ' 0575550000091 ')");
+        execSql(ConfigDb,
+                "insert into databaselist (id, databasename, company) values (91, 'WEP', 91), (92, 'GUV', 91)");
         execSql(ConfigDb, "insert into companyconfig (company, pos1_sumdetail) values (91, null)");
     }
     static void TearDownTestSuite() { removeExtraCompany(); }

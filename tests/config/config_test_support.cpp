@@ -40,8 +40,7 @@ void setImmutable(const QString& folder, bool on)
 
 } // namespace
 
-WorkingFolder::WorkingFolder(const QString& name)
-    : m_path(scratchDir(name)), m_previous(QDir::currentPath())
+WorkingFolder::WorkingFolder(const QString& name) : m_path(scratchDir(name)), m_previous(QDir::currentPath())
 {
     write(QStringLiteral("databasetype.dat"), "PGSQL\n");
     write(QStringLiteral("Server.Dat"), serviceEnv("JRX_PG_SOCKET_DIR").toLocal8Bit() + "\n");
@@ -85,8 +84,7 @@ void WorkingFolder::makeReadOnly()
     }
 }
 
-BoxRecorder::BoxRecorder(QStringList answers)
-    : m_boxes(std::make_shared<QList<Box>>()), m_timer(new QTimer(qApp))
+BoxRecorder::BoxRecorder(QStringList answers) : m_boxes(std::make_shared<QList<Box>>()), m_timer(new QTimer(qApp))
 {
     auto boxes = m_boxes;
     auto answered = std::make_shared<QPointer<QWidget>>();

@@ -13,9 +13,15 @@ using jrx::core::reloadDeploymentSettings;
 
 namespace {
 
-const char* const Variables[] = {"JRX_DB_USER",         "JRX_DB_PASSWORD",          "JRX_DB_SERVER",
-                                 "JRX_APPROVAL_DIR",    "JRX_FTP_TLS",              "JRX_FTP_CONNECT_TIMEOUT",
-                                 "JRX_FTP_TRANSFER_TIMEOUT", "JRX_FTP_CA_FILE", "JRX_LOG_FILE"};
+const char* const Variables[] = {"JRX_DB_USER",
+                                 "JRX_DB_PASSWORD",
+                                 "JRX_DB_SERVER",
+                                 "JRX_APPROVAL_DIR",
+                                 "JRX_FTP_TLS",
+                                 "JRX_FTP_CONNECT_TIMEOUT",
+                                 "JRX_FTP_TRANSFER_TIMEOUT",
+                                 "JRX_FTP_CA_FILE",
+                                 "JRX_LOG_FILE"};
 
 class Settings : public ::testing::Test {
 protected:
@@ -53,10 +59,11 @@ TEST_F(Settings, DefaultsWithoutVariablesOrIni)
 
 TEST_F(Settings, IniFillsInAndVariablesWin)
 {
-    writeIni("[database]\nuser=shopuser\npassword=from-ini\nserver=db.internal\n"
-             "[approval]\nfolder=/srv/approval\n"
-             "[ftp]\ntls=required\nconnect_timeout=5\ntransfer_timeout=abc\nca_file=/etc/jrx/ftp-ca.pem\n"
-             "[log]\nfile=/var/log/jrxlib.log\n");
+    writeIni(
+        "[database]\nuser=shopuser\npassword=from-ini\nserver=db.internal\n"
+        "[approval]\nfolder=/srv/approval\n"
+        "[ftp]\ntls=required\nconnect_timeout=5\ntransfer_timeout=abc\nca_file=/etc/jrx/ftp-ca.pem\n"
+        "[log]\nfile=/var/log/jrxlib.log\n");
     qputenv("JRX_DB_PASSWORD", "from-variable");
     qputenv("JRX_FTP_TLS", "off");
     const DeploymentSettings& s = reloadDeploymentSettings(folder);
@@ -76,8 +83,10 @@ TEST_F(Settings, UnknownTlsModeAndBadTimeoutsKeepTheDefaults)
     const struct {
         const char* variable;
         const char* value;
-    } cases[] = {{"JRX_FTP_TLS", "sometimes"}, {"JRX_FTP_CONNECT_TIMEOUT", "0"},
-                 {"JRX_FTP_CONNECT_TIMEOUT", "-4"}, {"JRX_FTP_TRANSFER_TIMEOUT", "2.5"}};
+    } cases[] = {{"JRX_FTP_TLS", "sometimes"},
+                 {"JRX_FTP_CONNECT_TIMEOUT", "0"},
+                 {"JRX_FTP_CONNECT_TIMEOUT", "-4"},
+                 {"JRX_FTP_TRANSFER_TIMEOUT", "2.5"}};
     for (const auto& c : cases) {
         clearVariables();
         qputenv(c.variable, c.value);

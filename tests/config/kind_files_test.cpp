@@ -40,45 +40,92 @@ void kindFile(WorkingFolder& folder, const QByteArray& content)
     folder.write(QStringLiteral("databasetype.dat"), content);
 }
 
-QString SocketDir() { return serviceEnv("JRX_PG_SOCKET_DIR"); }
+QString SocketDir()
+{
+    return serviceEnv("JRX_PG_SOCKET_DIR");
+}
 
 std::vector<KindCase> kindCases()
 {
     const QString refused = QStringLiteral("SQL Server");
     return {
-        {"pgsql_capitals", [](WorkingFolder& f) { kindFile(f, "PGSQL\r\nMSSQL\n"); }, "PGSQL", "PostgreSQL",
-         5432, "jrx_config_mkp", {}, true},
-        {"pgsql_lower_case_kept", [](WorkingFolder& f) { kindFile(f, "pgsql\n"); }, "pgsql", "PostgreSQL", 5432,
-         "jrx_config_mkp", {}, true},
+        {"pgsql_capitals",
+         [](WorkingFolder& f) { kindFile(f, "PGSQL\r\nMSSQL\n"); },
+         "PGSQL",
+         "PostgreSQL",
+         5432,
+         "jrx_config_mkp",
+         {},
+         true},
+        {"pgsql_lower_case_kept",
+         [](WorkingFolder& f) { kindFile(f, "pgsql\n"); },
+         "pgsql",
+         "PostgreSQL",
+         5432,
+         "jrx_config_mkp",
+         {},
+         true},
         {"missing_file_created_as_mssql",
          [](WorkingFolder& f) {
              QFile::remove(f.filePath("databasetype.dat"));
              f.write("Server.Dat", "127.0.0.1\n");
          },
-         "MSSQL", "SQL Server", 1433, "jrx_config_mkp", {}, false},
-        {"trailing_blank_refused", [](WorkingFolder& f) { kindFile(f, "PGSQL \n"); }, "PGSQL ", refused, 5432,
-         "JRX_Config_MKP", {KindMessageStart + "PGSQL  ได้ !!"}, false},
-        {"oracle_refused", [](WorkingFolder& f) { kindFile(f, "oracle\n"); }, "oracle", refused, 5432,
-         "JRX_Config_MKP", {KindMessageStart + "ORACLE ได้ !!"}, false},
-        {"empty_line_refused", [](WorkingFolder& f) { kindFile(f, "\nPGSQL\n"); }, "", refused, 5432,
-         "JRX_Config_MKP", {KindMessageStart + " ได้ !!"}, false},
+         "MSSQL",
+         "SQL Server",
+         1433,
+         "jrx_config_mkp",
+         {},
+         false},
+        {"trailing_blank_refused",
+         [](WorkingFolder& f) { kindFile(f, "PGSQL \n"); },
+         "PGSQL ",
+         refused,
+         5432,
+         "JRX_Config_MKP",
+         {KindMessageStart + "PGSQL  ได้ !!"},
+         false},
+        {"oracle_refused",
+         [](WorkingFolder& f) { kindFile(f, "oracle\n"); },
+         "oracle",
+         refused,
+         5432,
+         "JRX_Config_MKP",
+         {KindMessageStart + "ORACLE ได้ !!"},
+         false},
+        {"empty_line_refused",
+         [](WorkingFolder& f) { kindFile(f, "\nPGSQL\n"); },
+         "",
+         refused,
+         5432,
+         "JRX_Config_MKP",
+         {KindMessageStart + " ได้ !!"},
+         false},
         {"unreadable_file_gives_empty_kind",
          [](WorkingFolder& f) {
              QFile::remove(f.filePath("databasetype.dat"));
              QDir(f.path()).mkdir("databasetype.dat");
          },
-         "", refused, 5432, "JRX_Config_MKP", {KindMessageStart + " ได้ !!"}, false},
+         "",
+         refused,
+         5432,
+         "JRX_Config_MKP",
+         {KindMessageStart + " ได้ !!"},
+         false},
         {"read_only_folder",
          [](WorkingFolder& f) {
              QFile::remove(f.filePath("databasetype.dat"));
              f.makeReadOnly();
          },
-         "", refused, 5432, "JRX_Config_MKP",
-         {QStringLiteral("ไม่พบ File databasetype.dat !!"), KindMessageStart + " ได้ !!"}, false},
+         "",
+         refused,
+         5432,
+         "JRX_Config_MKP",
+         {QStringLiteral("ไม่พบ File databasetype.dat !!"), KindMessageStart + " ได้ !!"},
+         false},
     };
 }
 
-class KindFiles : public ::testing::TestWithParam<KindCase> {};
+class KindFiles : public ::testing::TestWithParam<KindCase> { };
 
 TEST_P(KindFiles, ChooseTheConfigurationConnection)
 {
@@ -103,7 +150,8 @@ TEST_P(KindFiles, ChooseTheConfigurationConnection)
     if (!c.connects) {
         // The connection is still attempted, and its failure is the last box.
         ASSERT_FALSE(seen.isEmpty());
-        EXPECT_TRUE(seen.last().contains("cannot connect to database", Qt::CaseInsensitive)) << seen.last().toStdString();
+        EXPECT_TRUE(seen.last().contains("cannot connect to database", Qt::CaseInsensitive))
+            << seen.last().toStdString();
         EXPECT_FALSE(seen.last().contains(serviceEnv("JRX_DB_PASSWORD")));
         seen.removeLast();
     }

@@ -22,9 +22,9 @@ struct Rights {
 
 Rights rightsOf(const TDmConfig& m)
 {
-    return {m.UserCode,      m.CanAccess, m.CanAdd,   m.CanModify, m.CanDelete,    m.SalesmanId,
-            m.UserFullName,  m.ShowThai,  m.EditSalePrice, m.CanAppQuo, m.CanAppSO, m.CanAppIV,
-            m.CanAppPo,      m.CanAppTranWh, m.CanAppTranBranch};
+    return {m.UserCode,   m.CanAccess,    m.CanAdd,   m.CanModify,     m.CanDelete,
+            m.SalesmanId, m.UserFullName, m.ShowThai, m.EditSalePrice, m.CanAppQuo,
+            m.CanAppSO,   m.CanAppIV,     m.CanAppPo, m.CanAppTranWh,  m.CanAppTranBranch};
 }
 
 void expectRights(const Rights& seen, const Rights& expected, const char* label)
@@ -63,19 +63,31 @@ TEST_F(CheckRight, LoadsRightsAndProfileWithPostgreSqlParameterNames)
         Rights expected;
         bool thaiPrompts;
     } cases[] = {
-        {"Thai sales manager", 12, 3,
-         {"SOMCHAI", true, true, true, true, 1, "สมชาย ใจดี", true, true, true, true, false, false, true, false}, true},
-        {"lower-case y grants nothing", 20, 7,
+        {"Thai sales manager",
+         12,
+         3,
+         {"SOMCHAI", true, true, true, true, 1, "สมชาย ใจดี", true, true, true, true, false, false, true, false},
+         true},
+        {"lower-case y grants nothing",
+         20,
+         7,
          {"WANNA", true, false, false, false, 2, "วรรณา รักงาน", true, false, false, false, false, false, false, false},
          true},
-        {"language 2 is English", 12, 8,
+        {"language 2 is English",
+         12,
+         8,
          {"JOHN", true, false, false, false, 3, "John Smith", false, true, true, true, true, false, false, false},
          false},
-        {"no language is English", 12, 9,
+        {"no language is English",
+         12,
+         9,
          {"NIDA", false, false, false, false, 0, "นิดา พรหมมา", false, false, false, false, false, false, false, false},
          false},
-        {"user without a row", 12, 404,
-         {"", false, false, false, false, 0, "", false, false, false, false, false, false, false, false}, false},
+        {"user without a row",
+         12,
+         404,
+         {"", false, false, false, false, 0, "", false, false, false, false, false, false, false, false},
+         false},
     };
     for (const auto& c : cases) {
         module.CheckRight(c.menu, c.user);

@@ -18,7 +18,7 @@ const QString Config = QStringLiteral("jrx_config_mkp");
 const QString Wrong = QStringLiteral("รหัสผิดพลาด  !");
 const QString NotFound = QStringLiteral("ชื่อไม่ถูกต้อง");
 constexpr int32_t CreditAction = 202;
-constexpr int32_t TestAction = 950;   // authorizers added by the tests below
+constexpr int32_t TestAction = 950; // authorizers added by the tests below
 constexpr int32_t NobodysAction = 999; // no authorizer at all
 constexpr int32_t FApproved = 12;
 
@@ -52,14 +52,22 @@ protected:
         // Authorizers of the test action: id, code, own password, flag, action
         // password. The password columns hold 100 characters: a SHA-512 hash
         // fits with a salt of eight.
-        addAuthorizer(901, QStringLiteral("TRAIL"), QStringLiteral("'own9  '"), QStringLiteral("'N'"), QStringLiteral("null"));
-        addAuthorizer(902, QStringLiteral("HASHY"), sqlText(cryptHash("$y$", "hush-y")), QStringLiteral("'N'"), QStringLiteral("null"));
-        addAuthorizer(903, QStringLiteral("HASH6"), QStringLiteral("'own-6'"), QStringLiteral("'Y'"), sqlText(cryptHash("$6$saltsalt", "hush-6")));
-        addAuthorizer(904, QStringLiteral("HASH2B"), QStringLiteral("null"), QStringLiteral("'Y'"), sqlText(cryptHash("$2b$", "hush-2b")));
-        addAuthorizer(905, QStringLiteral("NOPASS"), QStringLiteral("null"), QStringLiteral("null"), QStringLiteral("null"));
-        addAuthorizer(906, QStringLiteral("BLANKPW"), QStringLiteral("'   '"), QStringLiteral("''"), QStringLiteral("'x'"));
-        addAuthorizer(907, QStringLiteral("EMPTYACT"), QStringLiteral("'own7'"), QStringLiteral("'Y'"), QStringLiteral("''"));
-        addAuthorizer(908, QStringLiteral("DOLLAR"), QStringLiteral("'$6$notahash'"), QStringLiteral("'N'"), QStringLiteral("null"));
+        addAuthorizer(901, QStringLiteral("TRAIL"), QStringLiteral("'own9  '"), QStringLiteral("'N'"),
+                      QStringLiteral("null"));
+        addAuthorizer(902, QStringLiteral("HASHY"), sqlText(cryptHash("$y$", "hush-y")), QStringLiteral("'N'"),
+                      QStringLiteral("null"));
+        addAuthorizer(903, QStringLiteral("HASH6"), QStringLiteral("'own-6'"), QStringLiteral("'Y'"),
+                      sqlText(cryptHash("$6$saltsalt", "hush-6")));
+        addAuthorizer(904, QStringLiteral("HASH2B"), QStringLiteral("null"), QStringLiteral("'Y'"),
+                      sqlText(cryptHash("$2b$", "hush-2b")));
+        addAuthorizer(905, QStringLiteral("NOPASS"), QStringLiteral("null"), QStringLiteral("null"),
+                      QStringLiteral("null"));
+        addAuthorizer(906, QStringLiteral("BLANKPW"), QStringLiteral("'   '"), QStringLiteral("''"),
+                      QStringLiteral("'x'"));
+        addAuthorizer(907, QStringLiteral("EMPTYACT"), QStringLiteral("'own7'"), QStringLiteral("'Y'"),
+                      QStringLiteral("''"));
+        addAuthorizer(908, QStringLiteral("DOLLAR"), QStringLiteral("'$6$notahash'"), QStringLiteral("'N'"),
+                      QStringLiteral("null"));
         startModules();
         markLog();
     }
@@ -190,8 +198,10 @@ TEST_F(ApproveTest, TheThirdFailedAttemptClosesTheDialogAndIsLogged)
         EXPECT_EQ(result, QDialog::Rejected);
         EXPECT_FALSE(form.Approve);
         EXPECT_EQ(boxes.texts(), c.boxes);
-        EXPECT_EQ(logSince(), QStringList{QStringLiteral("12|0|USER : [ %1 ] Error To Try Access Approve Over 3 Times !")
-                                              .arg(c.loggedUser)});
+        EXPECT_EQ(
+            logSince(),
+            QStringList{
+                QStringLiteral("12|0|USER : [ %1 ] Error To Try Access Approve Over 3 Times !").arg(c.loggedUser)});
     }
 }
 
@@ -309,8 +319,9 @@ TEST_F(ApproveTest, ADialogForAnActionWithoutAuthorizersKeepsTheEarlierCount)
 
 TEST_F(ApproveTest, ActionZeroWithAuthorizersCannotBeApproved)
 {
-    configSql(QStringLiteral("insert into authorizelist (id, username, actionlisting, usepassdefault, password) "
-                             "values (990, 3, 0, 'Y', 'zero')"));
+    configSql(
+        QStringLiteral("insert into authorizelist (id, username, actionlisting, usepassdefault, password) "
+                       "values (990, 3, 0, 'Y', 'zero')"));
     TFrApprove form;
     BoxCatcher boxes;
     const int result = run(form, 0, [&](QWidget* dialog) {

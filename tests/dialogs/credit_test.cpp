@@ -64,10 +64,10 @@ TEST_F(CreditTest, SalesUpToTheLimitPass)
 {
     startWithLock(QStringLiteral("'Y'"));
     BoxCatcher boxes;
-    EXPECT_TRUE(DM->CreditOk(Customer1, 1000));   // 9000 + 1000 is the limit exactly
-    EXPECT_TRUE(DM->CreditOk(3, 1000000));        // no limit
-    EXPECT_TRUE(DM->CreditOk(6, 1000000));        // a NULL limit
-    EXPECT_TRUE(DM->CreditOk(12345, 1000000));    // no such customer
+    EXPECT_TRUE(DM->CreditOk(Customer1, 1000)); // 9000 + 1000 is the limit exactly
+    EXPECT_TRUE(DM->CreditOk(3, 1000000)); // no limit
+    EXPECT_TRUE(DM->CreditOk(6, 1000000)); // a NULL limit
+    EXPECT_TRUE(DM->CreditOk(12345, 1000000)); // no such customer
     EXPECT_TRUE(boxes.texts().isEmpty());
     EXPECT_TRUE(logSince().isEmpty());
 }

@@ -104,9 +104,10 @@ QStringList DialogsTest::logSince()
     query.open();
     QStringList entries;
     for (; !query.eof(); query.next())
-        entries << QStringLiteral("%1|%2|%3").arg(query.fieldAsText(QStringLiteral("functionlistid")),
-                                                  query.fieldAsText(QStringLiteral("documentid")),
-                                                  query.fieldAsText(QStringLiteral("remark")));
+        entries << QStringLiteral("%1|%2|%3")
+                       .arg(query.fieldAsText(QStringLiteral("functionlistid")),
+                            query.fieldAsText(QStringLiteral("documentid")),
+                            query.fieldAsText(QStringLiteral("remark")));
     return entries;
 }
 

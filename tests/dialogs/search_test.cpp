@@ -19,8 +19,8 @@
 namespace jrx::test {
 namespace {
 
-const QString TwoCustomers = QStringLiteral(
-    "select * from (values ('A01', 'ร้านหนึ่ง'), ('B02', 'ร้านสอง')) as v(code, name)");
+const QString TwoCustomers =
+    QStringLiteral("select * from (values ('A01', 'ร้านหนึ่ง'), ('B02', 'ร้านสอง')) as v(code, name)");
 
 class SearchTest : public DialogsTest {
 protected:
@@ -71,7 +71,7 @@ TEST_F(SearchTest, BlankCaptionAndTargetFallBackToTheirDefaults)
                    [&](QWidget* dialog) {
                        title = dialog->windowTitle();
                        pressKey(dialog, Qt::Key_Return); // search
-                       pressKey(dialog, Qt::Key_Down);   // to the grid
+                       pressKey(dialog, Qt::Key_Down); // to the grid
                        pressKey(dialog, Qt::Key_Return); // choose
                    });
         EXPECT_EQ(title, c.expectedTitle);
@@ -123,8 +123,7 @@ TEST_F(SearchTest, EscapeCancelsFromEitherControl)
 
 TEST_F(SearchTest, ACancelledDocumentIsRefusedAndTheDialogStaysOpen)
 {
-    auto form = makeSearch(QStringLiteral(
-        "select * from (values ('A01', 'Y'), ('B02', 'N')) as v(code, DelFlag)"));
+    auto form = makeSearch(QStringLiteral("select * from (values ('A01', 'Y'), ('B02', 'N')) as v(code, DelFlag)"));
     BoxCatcher boxes;
     int result = -1;
     driveModal([&] { result = form->exec(); },
@@ -167,8 +166,8 @@ TEST_F(SearchTest, TheSameRowWithoutTheCancelledFlagIsHandedBack)
 
 TEST_F(SearchTest, ATitleClickSortsTheRowsAndTheRowShownFirstIsChosen)
 {
-    auto form = makeSearch(QStringLiteral(
-        "select * from (values ('C03', 3), ('A01', 10), ('B02', 2)) as v(code, amount)"));
+    auto form =
+        makeSearch(QStringLiteral("select * from (values ('C03', 3), ('A01', 10), ('B02', 2)) as v(code, amount)"));
     int result = -1;
     driveModal([&] { result = form->exec(); },
                [&](QWidget* dialog) {
@@ -261,15 +260,9 @@ struct ColourCase {
 TEST_F(SearchTest, RowColoursFollowTheFlagsWithTheLaterRuleWinning)
 {
     const ColourCase cases[] = {
-        {"'N', 'N', 'Y'", std::nullopt},
-        {"'Y', 'N', 'Y'", Red},
-        {"'Y', 'Y', 'Y'", Blue},
-        {"'Y', 'Y', 'N'", Red},
-        {"'N', 'Y', 'Y'", Blue},
-        {"'N', 'N', 'y'", Red},
-        {"'N', 'N', ''", Red},
-        {"'N', 'N', null", Red},
-        {"'y', 'y', 'Y'", std::nullopt},
+        {"'N', 'N', 'Y'", std::nullopt}, {"'Y', 'N', 'Y'", Red},  {"'Y', 'Y', 'Y'", Blue},
+        {"'Y', 'Y', 'N'", Red},          {"'N', 'Y', 'Y'", Blue}, {"'N', 'N', 'y'", Red},
+        {"'N', 'N', ''", Red},           {"'N', 'N', null", Red}, {"'y', 'y', 'Y'", std::nullopt},
     };
     QStringList rows;
     for (int i = 0; i < int(std::size(cases)); ++i)

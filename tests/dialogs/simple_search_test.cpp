@@ -63,10 +63,11 @@ TEST_F(SimpleSearchTest, BlankColumnsSearchDescriptionAndHandBackCode)
 {
     EXPECT_TRUE(search(QString(), QStringLiteral(" "), QString(), QString(), QStringLiteral("Misc"),
                        QStringLiteral("ไปรษณีย์"), chooseFirst));
-    EXPECT_EQ(statement, (QStringList{
-                             QStringLiteral("Select Id, Description, Code From Misc Where (Description Like :GetCode) "),
-                             QStringLiteral("Order By Description"),
-                         }));
+    EXPECT_EQ(statement,
+              (QStringList{
+                  QStringLiteral("Select Id, Description, Code From Misc Where (Description Like :GetCode) "),
+                  QStringLiteral("Order By Description"),
+              }));
     EXPECT_EQ(title, QStringLiteral("Search"));
     EXPECT_EQ(titles, (QStringList{QStringLiteral("รายละเอียด"), QStringLiteral("Code")}));
     EXPECT_EQ(shown, QStringList{QStringLiteral("T02")});
@@ -78,15 +79,16 @@ TEST_F(SimpleSearchTest, AFilterBecomesTheMiddleLine)
 {
     EXPECT_TRUE(search(QStringLiteral("ค้นหาขนส่ง"), QStringLiteral("Code"), QStringLiteral("Description"),
                        QStringLiteral("GroupCode = 'TRANSPORT'"), QStringLiteral("Misc"), QString(), chooseFirst));
-    EXPECT_EQ(statement, (QStringList{
-                             QStringLiteral("Select Id, Description, Code From Misc Where (Description Like :GetCode) "),
-                             QStringLiteral("And (GroupCode = 'TRANSPORT')"),
-                             QStringLiteral("Order By Description"),
-                         }));
+    EXPECT_EQ(statement,
+              (QStringList{
+                  QStringLiteral("Select Id, Description, Code From Misc Where (Description Like :GetCode) "),
+                  QStringLiteral("And (GroupCode = 'TRANSPORT')"),
+                  QStringLiteral("Order By Description"),
+              }));
     EXPECT_EQ(title, QStringLiteral("ค้นหาขนส่ง"));
     // Sorted by description: "Kerry Express", "รถบริษัท", "ไปรษณีย์ไทย" in the server's order.
-    const QVariant first = companyScalar(QStringLiteral(
-        "select code from misc where groupcode = 'TRANSPORT' order by description limit 1"));
+    const QVariant first = companyScalar(
+        QStringLiteral("select code from misc where groupcode = 'TRANSPORT' order by description limit 1"));
     EXPECT_EQ(shown.size(), 3);
     EXPECT_EQ(shown.value(0), first.toString());
     EXPECT_EQ(FrSimpleSearch->SelectedCode, first.toString());
@@ -94,9 +96,11 @@ TEST_F(SimpleSearchTest, AFilterBecomesTheMiddleLine)
 
 TEST_F(SimpleSearchTest, AnEmptySearchBoxListsEveryRowWithADescription)
 {
-    companySql(QStringLiteral("insert into misc (id, groupcode, code, description) values (990, 'TEST', 'NODESC', null)"));
+    companySql(
+        QStringLiteral("insert into misc (id, groupcode, code, description) values (990, 'TEST', 'NODESC', null)"));
     atEnd(QStringLiteral("shop01"), QStringLiteral("delete from misc where id = 990"));
-    const int described = companyScalar(QStringLiteral("select count(*) from misc where description is not null")).toInt();
+    const int described =
+        companyScalar(QStringLiteral("select count(*) from misc where description is not null")).toInt();
     search(QString(), QString(), QString(), QString(), QStringLiteral("Misc"), QString(),
            [](QWidget* dialog) { pressKey(dialog, Qt::Key_Escape); });
     EXPECT_EQ(shown.size(), described);
@@ -111,10 +115,10 @@ struct PatternCase {
 TEST_F(SimpleSearchTest, TheTypedTextIsALikePatternPassedAsAParameter)
 {
     const PatternCase cases[] = {
-        {QStringLiteral("ไปร%ไทย"), {QStringLiteral("T02")}},     // "%" matches any run
-        {QStringLiteral("ภาค_หนือ"), {QStringLiteral("Z3")}},    // "_" any one character
-        {QStringLiteral("KERRY"), {}},                            // capitals; the server's Like keeps case
-        {QStringLiteral("X') or (1=1"), {}},                      // a value, never a piece of the statement
+        {QStringLiteral("ไปร%ไทย"), {QStringLiteral("T02")}}, // "%" matches any run
+        {QStringLiteral("ภาค_หนือ"), {QStringLiteral("Z3")}}, // "_" any one character
+        {QStringLiteral("KERRY"), {}}, // capitals; the server's Like keeps case
+        {QStringLiteral("X') or (1=1"), {}}, // a value, never a piece of the statement
         {QStringLiteral("O'BRIEN"), {}},
     };
     for (const PatternCase& c : cases) {
@@ -150,8 +154,7 @@ TEST_F(SimpleSearchTest, ASecondCallReusesTheDialogForAnotherTable)
     EXPECT_EQ(FrSimpleSearch, first);
     EXPECT_EQ(rowsBeforeSearch, 0);
     EXPECT_EQ(title, QStringLiteral("คลังสินค้า"));
-    EXPECT_EQ(statement.value(0),
-              QStringLiteral("Select Id, Name, Code From Warehouse Where (Name Like :GetCode) "));
+    EXPECT_EQ(statement.value(0), QStringLiteral("Select Id, Name, Code From Warehouse Where (Name Like :GetCode) "));
     EXPECT_EQ(shown, QStringList{QStringLiteral("WH02")});
     EXPECT_EQ(FrSimpleSearch->SelectedCode, QStringLiteral("WH02"));
 

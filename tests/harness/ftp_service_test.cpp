@@ -1,7 +1,7 @@
 #include "support/test_env.h"
 
-#include <gtest/gtest.h>
 #include <curl/curl.h>
+#include <gtest/gtest.h>
 
 #include <QByteArray>
 #include <QFile>

@@ -1,12 +1,15 @@
 #include "support/test_env.h"
 
-#include <gtest/gtest.h>
 #include <curl/curl.h>
+#include <gtest/gtest.h>
 
 #include <QFile>
 
 namespace {
-size_t discard(char*, size_t size, size_t count, void*) { return size * count; }
+size_t discard(char*, size_t size, size_t count, void*)
+{
+    return size * count;
+}
 
 QStringList recordedTargets()
 {
@@ -20,10 +23,10 @@ QStringList recordedTargets()
 TEST(HttpRecorder, RecordsTheExactTargetOfAGet)
 {
     // Thai text, "&" and "=" percent-encoded inside one value, as a client must send them.
-    const QByteArray target = "/sendmail/send_email.php?type=SO&remark="
-                              + QByteArray("ทดสอบ a&b=c").toPercentEncoding() + "&docno=SO6401001";
-    const QByteArray url = "http://" + jrx::test::serviceEnv("JRX_HTTP_HOST").toUtf8() + ":"
-                           + jrx::test::serviceEnv("JRX_HTTP_PORT").toUtf8() + target;
+    const QByteArray target =
+        "/sendmail/send_email.php?type=SO&remark=" + QByteArray("ทดสอบ a&b=c").toPercentEncoding() + "&docno=SO6401001";
+    const QByteArray url = "http://" + jrx::test::serviceEnv("JRX_HTTP_HOST").toUtf8() + ":" +
+        jrx::test::serviceEnv("JRX_HTTP_PORT").toUtf8() + target;
     CURL* curl = curl_easy_init();
     curl_easy_setopt(curl, CURLOPT_URL, url.constData());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, discard);

@@ -7,8 +7,9 @@ TEST(PgService, AnswersOnItsSocketWithPasswordLogin)
 {
     PGconn* conn = PQconnectdb(jrx::test::pgConninfo("postgres").toUtf8().constData());
     ASSERT_EQ(PQstatus(conn), CONNECTION_OK) << PQerrorMessage(conn);
-    PGresult* res = PQexec(conn, "select current_user, current_setting('server_version_num')::int / 10000, "
-                                 "current_setting('listen_addresses')");
+    PGresult* res = PQexec(conn,
+                           "select current_user, current_setting('server_version_num')::int / 10000, "
+                           "current_setting('listen_addresses')");
     ASSERT_EQ(PQresultStatus(res), PGRES_TUPLES_OK) << PQerrorMessage(conn);
     EXPECT_STREQ(PQgetvalue(res, 0, 0), "jrx");
     EXPECT_STREQ(PQgetvalue(res, 0, 1), "15");

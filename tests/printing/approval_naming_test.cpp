@@ -17,7 +17,7 @@ TEST(ApprovalKind, FormCodeChoosesWebTypeAndFolder)
         const char* folder;
     };
     const Case cases[] = {
-        {"PORQ01", "type=prq", "PRQ"}, {"PO01", "type=po", "PO"},       {"SO01", "type=so", "SO"},
+        {"PORQ01", "type=prq", "PRQ"},   {"PO01", "type=po", "PO"},       {"SO01", "type=so", "SO"},
         {"po01", "type=preis", "PREIS"}, {"IV01", "type=preis", "PREIS"}, {"", "type=preis", "PREIS"},
     };
     for (const Case& c : cases) {
@@ -39,7 +39,9 @@ TEST(ApprovalFiles, NamesAreUpperCasedButNotTheFolder)
 TEST(ApprovalFiles, NumberThatWouldLeaveTheFolderIsRefused)
 {
     for (const QString& docNo : {QStringLiteral("../SO1"), QStringLiteral("SO/1"), QStringLiteral("SO\\1"),
-                                 QStringLiteral(".."), QStringLiteral("SO\n1"), QStringLiteral("SO\x7f" "1")}) {
+                                 QStringLiteral(".."), QStringLiteral("SO\n1"),
+                                 QStringLiteral("SO\x7f"
+                                                "1")}) {
         try {
             ApprovalFiles files(QStringLiteral("/tmp/a/"), docNo);
             ADD_FAILURE() << "accepted " << docNo.toStdString();
@@ -64,13 +66,14 @@ TEST(MailRequest, EveryValueArrivesWholeAndInOrder)
     const QString address = mailRequestAddress(request);
     EXPECT_TRUE(address.startsWith(QStringLiteral("http://mail.example:8080/sendmail/send_email.php?type=so&docno=")));
     // Only the unreserved characters are left as they are.
-    EXPECT_TRUE(address.endsWith(QStringLiteral("&remark=%E0%B8%94%E0%B9%88%E0%B8%A7%E0%B8%99%20a%26b%3Dc%20d%2Be%20%2541%20~x")))
+    EXPECT_TRUE(address.endsWith(
+        QStringLiteral("&remark=%E0%B8%94%E0%B9%88%E0%B8%A7%E0%B8%99%20a%26b%3Dc%20d%2Be%20%2541%20~x")))
         << address.toStdString();
 
     const QUrlQuery query(QUrl(address, QUrl::StrictMode).query(QUrl::FullyEncoded));
     const auto items = query.queryItems(QUrl::FullyDecoded);
     const QList<QPair<QString, QString>> expected = {
-        {"type", "so"}, {"docno", "SO6900001"}, {"mailfrom", "wanna+sales@siamminimart.co.th"},
-        {"dbname", "SHOP01"}, {"totalpages", "3"}, {"remark", request.remark}};
+        {"type", "so"},       {"docno", "SO6900001"}, {"mailfrom", "wanna+sales@siamminimart.co.th"},
+        {"dbname", "SHOP01"}, {"totalpages", "3"},    {"remark", request.remark}};
     EXPECT_EQ(items, expected);
 }

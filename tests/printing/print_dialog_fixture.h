@@ -11,7 +11,9 @@
 class QWidget;
 class TFrDocPrintForm_2010;
 
-namespace jrx::db { class Connection; }
+namespace jrx::db {
+class Connection;
+}
 
 namespace jrx::test {
 
@@ -36,8 +38,8 @@ protected:
 
     struct Run {
         bool dialogShown = false;
-        QString edit1;         // Edit1 when the dialog became visible
-        QStringList gridRows;  // the grid's FormDesc column
+        QString edit1; // Edit1 when the dialog became visible
+        QStringList gridRows; // the grid's FormDesc column
     };
     Run runDialog(const QString& formCode, const QString& docNo, const QString& sendMailAuto, const QString& remark,
                   std::function<void(TFrDocPrintForm_2010&)> whileOpen = {});
@@ -60,7 +62,7 @@ protected:
     // Waits (running the event loop) until the recorder got `count` requests.
     bool waitForRequests(int count) const;
 
-    QString approvalDir() const;                 // local, ends in "/"
+    QString approvalDir() const; // local, ends in "/"
     QString ftpDir(const QString& folder) const; // the server's folder, ends in "/"
     static QByteArray fileBytes(const QString& path);
 

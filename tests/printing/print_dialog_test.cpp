@@ -50,7 +50,7 @@ void removeDocumentFiles(const QString& dir, const QString& docNo)
 
 } // namespace
 
-class PrintDialog : public PrintDialogTest {};
+class PrintDialog : public PrintDialogTest { };
 
 TEST_F(PrintDialog, SalesOrderWaitingForApprovalIsExportedUploadedAndRequested)
 {
@@ -58,10 +58,9 @@ TEST_F(PrintDialog, SalesOrderWaitingForApprovalIsExportedUploadedAndRequested)
     const QString remark = QStringLiteral("ด่วน: ส่ง a&b=c ก่อน 10 โมง + ขอบคุณ");
     removeDocumentFiles(ftpDir(QStringLiteral("SO")), docNo);
 
-    const Run run = runDialog(QStringLiteral("SO01"), QStringLiteral("  ") + docNo + QStringLiteral(" \t"),
-                              QStringLiteral("Y"), remark, [](TFrDocPrintForm_2010& dialog) {
-                                  dialog.grab().save(binaryDir() + QStringLiteral("/printing_dialog.png"));
-                              });
+    const Run run = runDialog(
+        QStringLiteral("SO01"), QStringLiteral("  ") + docNo + QStringLiteral(" \t"), QStringLiteral("Y"), remark,
+        [](TFrDocPrintForm_2010& dialog) { dialog.grab().save(binaryDir() + QStringLiteral("/printing_dialog.png")); });
 
     ASSERT_TRUE(run.dialogShown);
     EXPECT_EQ(boxes, QStringList{kConfirmation});
@@ -75,7 +74,8 @@ TEST_F(PrintDialog, SalesOrderWaitingForApprovalIsExportedUploadedAndRequested)
     for (int k = 1; k <= pages; ++k) {
         const QString page = approvalDir() + QStringLiteral("%1.%2.JPG").arg(docNo).arg(k);
         EXPECT_EQ(QImageReader(page).format(), "jpeg") << page.toStdString();
-        EXPECT_EQ(fileBytes(ftpDir(QStringLiteral("SO")) + QStringLiteral("%1_%2.JPG").arg(docNo).arg(k)), fileBytes(page))
+        EXPECT_EQ(fileBytes(ftpDir(QStringLiteral("SO")) + QStringLiteral("%1_%2.JPG").arg(docNo).arg(k)),
+                  fileBytes(page))
             << "page " << k;
     }
     EXPECT_FALSE(QFile::exists(ftpDir(QStringLiteral("SO")) + QStringLiteral("%1_%2.JPG").arg(docNo).arg(pages + 1)));
@@ -84,12 +84,16 @@ TEST_F(PrintDialog, SalesOrderWaitingForApprovalIsExportedUploadedAndRequested)
     const QStringList requests = recordedRequests();
     ASSERT_EQ(requests.size(), 1);
     EXPECT_TRUE(requests[0].startsWith(QStringLiteral("/sendmail/send_email.php?"))) << requests[0].toStdString();
-    const QList<QPair<QString, QString>> expected = {
-        {"type", "so"}, {"docno", docNo}, {"mailfrom", "wanna@siamminimart.co.th"}, {"dbname", "SHOP01"},
-        {"totalpages", QString::number(pages)}, {"remark", remark}};
+    const QList<QPair<QString, QString>> expected = {{"type", "so"},
+                                                     {"docno", docNo},
+                                                     {"mailfrom", "wanna@siamminimart.co.th"},
+                                                     {"dbname", "SHOP01"},
+                                                     {"totalpages", QString::number(pages)},
+                                                     {"remark", remark}};
     EXPECT_EQ(queryItems(requests[0]), expected);
-    EXPECT_EQ(run.edit1, QStringLiteral("http://%1:%2").arg(serviceEnv("JRX_HTTP_HOST"), serviceEnv("JRX_HTTP_PORT"))
-                             + requests[0]);
+    EXPECT_EQ(run.edit1,
+              QStringLiteral("http://%1:%2").arg(serviceEnv("JRX_HTTP_HOST"), serviceEnv("JRX_HTTP_PORT")) +
+                  requests[0]);
 }
 
 TEST_F(PrintDialog, ConfirmationOnlyForYAndAnOrderWaitingForApproval)
@@ -99,11 +103,12 @@ TEST_F(PrintDialog, ConfirmationOnlyForYAndAnOrderWaitingForApproval)
         const char* sendMailAuto;
         bool confirmed;
     };
-    const Case cases[] = {{"SO6900001", "Y", true}, {"SO6900001", "y", false}, {"SO6900003", "Y", false},
-                          {"NOSUCHORDER", "Y", false}};
+    const Case cases[] = {
+        {"SO6900001", "Y", true}, {"SO6900001", "y", false}, {"SO6900003", "Y", false}, {"NOSUCHORDER", "Y", false}};
     for (const Case& c : cases) {
         boxes.clear();
-        const Run run = runDialog(QStringLiteral("SO01"), QString::fromLatin1(c.docNo), QString::fromLatin1(c.sendMailAuto), {});
+        const Run run =
+            runDialog(QStringLiteral("SO01"), QString::fromLatin1(c.docNo), QString::fromLatin1(c.sendMailAuto), {});
         EXPECT_TRUE(run.dialogShown);
         EXPECT_EQ(boxes, c.confirmed ? QStringList{kConfirmation} : QStringList{}) << c.docNo << " " << c.sendMailAuto;
     }
@@ -188,12 +193,13 @@ TEST_F(PrintDialog, WithoutMailRowTheRequestNamesNoHostAndFailsQuietly)
 
 TEST_F(PrintDialog, F11ShowsTheTemplatePathAndWithAnEmptyListTheProgramFolder)
 {
-    runDialog(QStringLiteral("SO01"), QStringLiteral("SO6900003"), QStringLiteral("N"), {}, [](TFrDocPrintForm_2010& dialog) {
-        dialog.SystemFormList->setFocus();
-        dialog.SystemFormList->setCurrentIndex(dialog.SystemFormList->model()->index(1, 0));
-        QTest::keyClick(dialog.SystemFormList, Qt::Key_F11);
-        dialog.frf1->trigger();
-    });
+    runDialog(QStringLiteral("SO01"), QStringLiteral("SO6900003"), QStringLiteral("N"), {},
+              [](TFrDocPrintForm_2010& dialog) {
+                  dialog.SystemFormList->setFocus();
+                  dialog.SystemFormList->setCurrentIndex(dialog.SystemFormList->model()->index(1, 0));
+                  QTest::keyClick(dialog.SystemFormList, Qt::Key_F11);
+                  dialog.frf1->trigger();
+              });
     const QString path = DmConfig->ProgramPath + QStringLiteral("templates/sales_order.xml");
     EXPECT_EQ(boxes, (QStringList{path, path}));
 
@@ -236,11 +242,12 @@ TEST_F(PrintDialog, NestedCallIsRefusedAndLeavesTheOpenDialogAlone)
 {
     TFrDocPrintForm_2010* inner = nullptr;
     bool stillOpen = false;
-    runDialog(QStringLiteral("SO01"), QStringLiteral("SO6900003"), QStringLiteral("N"), {}, [&](TFrDocPrintForm_2010& dialog) {
-        ShowDocPrintForm(QStringLiteral("SO01"), QStringLiteral("SO6900001"), QStringLiteral("Y"), {});
-        inner = FrDocPrintForm_2010;
-        stillOpen = dialog.isVisible();
-    });
+    runDialog(QStringLiteral("SO01"), QStringLiteral("SO6900003"), QStringLiteral("N"), {},
+              [&](TFrDocPrintForm_2010& dialog) {
+                  ShowDocPrintForm(QStringLiteral("SO01"), QStringLiteral("SO6900001"), QStringLiteral("Y"), {});
+                  inner = FrDocPrintForm_2010;
+                  stillOpen = dialog.isVisible();
+              });
     EXPECT_TRUE(stillOpen);
     EXPECT_NE(inner, nullptr);
     EXPECT_EQ(FrDocPrintForm_2010, nullptr);
@@ -266,7 +273,8 @@ TEST_F(PrintDialog, KindOfFormChoosesFtpFolderAndRequestType)
         const char* folder;
         const char* type;
     };
-    const Case cases[] = {{"PORQ01", "PRQ", "prq"}, {"PO01", "PO", "po"}, {"po01", "PREIS", "preis"}, {"IV01", "PREIS", "preis"}};
+    const Case cases[] = {
+        {"PORQ01", "PRQ", "prq"}, {"PO01", "PO", "po"}, {"po01", "PREIS", "preis"}, {"IV01", "PREIS", "preis"}};
     const QString docNo = QStringLiteral("SO6900003");
     for (const Case& c : cases) {
         addSystemForm(QString::fromLatin1(c.formCode), QStringLiteral("templates/sales_order.xml"));
@@ -279,7 +287,8 @@ TEST_F(PrintDialog, KindOfFormChoosesFtpFolderAndRequestType)
     ASSERT_TRUE(waitForRequests(4));
     const QStringList requests = recordedRequests();
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(queryItems(requests.value(i)).value(0), (QPair<QString, QString>("type", cases[i].type))) << cases[i].formCode;
+        EXPECT_EQ(queryItems(requests.value(i)).value(0), (QPair<QString, QString>("type", cases[i].type)))
+            << cases[i].formCode;
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
 }
 
@@ -301,37 +310,38 @@ TEST_F(PrintDialog, PagesBeyondTheHundredthAreNeitherCountedNorUploaded)
 
 TEST_F(PrintDialog, ControlsAreAsTheUserKnowsThem)
 {
-    runDialog(QStringLiteral("SO01"), QStringLiteral("SO6900003"), QStringLiteral("N"), {}, [](TFrDocPrintForm_2010& dialog) {
-        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("พิมพ์เอกสาร"));
-        EXPECT_EQ(dialog.size(), QSize(386, 314));
-        EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
-        EXPECT_FALSE(dialog.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
-        struct Button {
-            QPushButton* button;
-            const char* caption;
-            QRect place;
-            const char* toolTip;
-        };
-        const Button buttons[] = {
-            {dialog.BDisplay, "แสดง", {6, 10, 81, 23}, "แสดงบนจอภาพ"},
-            {dialog.BPrint, "พิมพ์", {93, 9, 75, 25}, ""},
-            {dialog.BSetPrinter, "กำหนดเครื่องพิมพ์", {173, 9, 130, 25}, ""},
-            {dialog.BExit, "ไม่พิมพ์", {309, 9, 75, 25}, ""},
-        };
-        for (const Button& b : buttons) {
-            EXPECT_EQ(b.button->text(), QString::fromUtf8(b.caption));
-            EXPECT_EQ(b.button->geometry(), b.place) << b.caption;
-            EXPECT_EQ(b.button->toolTip(), QString::fromUtf8(b.toolTip)) << b.caption;
-            EXPECT_EQ(b.button->icon().pixmap(16, 16).size(), QSize(16, 16)) << b.caption;
-            EXPECT_TRUE(b.button->isVisible()) << b.caption;
-        }
-        EXPECT_FALSE(dialog.BtExPDF->isVisible());
-        EXPECT_EQ(dialog.BtExPDF->text(), QStringLiteral("ส่งเรื่องขออนุมัติ"));
-        EXPECT_FALSE(dialog.StatusBar1->isVisible());
-        EXPECT_EQ(dialog.SystemFormList->model()->headerData(0, Qt::Horizontal).toString(),
-                  QStringLiteral("กรุณาเลือกฟอร์มที่ต้องการพิมพ์"));
-        EXPECT_EQ(dialog.SystemFormList->toolTip(), QStringLiteral("คลิ๊กฟอร์มที่จะพิมพ์"));
-        EXPECT_EQ(dialog.frf1->text(), QStringLiteral("แสดงชื่อฟอร์ม.frf"));
-        EXPECT_EQ(dialog.SystemFormList->editTriggers(), QAbstractItemView::NoEditTriggers);
-    });
+    runDialog(QStringLiteral("SO01"), QStringLiteral("SO6900003"), QStringLiteral("N"), {},
+              [](TFrDocPrintForm_2010& dialog) {
+                  EXPECT_EQ(dialog.windowTitle(), QStringLiteral("พิมพ์เอกสาร"));
+                  EXPECT_EQ(dialog.size(), QSize(386, 314));
+                  EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
+                  EXPECT_FALSE(dialog.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+                  struct Button {
+                      QPushButton* button;
+                      const char* caption;
+                      QRect place;
+                      const char* toolTip;
+                  };
+                  const Button buttons[] = {
+                      {dialog.BDisplay, "แสดง", {6, 10, 81, 23}, "แสดงบนจอภาพ"},
+                      {dialog.BPrint, "พิมพ์", {93, 9, 75, 25}, ""},
+                      {dialog.BSetPrinter, "กำหนดเครื่องพิมพ์", {173, 9, 130, 25}, ""},
+                      {dialog.BExit, "ไม่พิมพ์", {309, 9, 75, 25}, ""},
+                  };
+                  for (const Button& b : buttons) {
+                      EXPECT_EQ(b.button->text(), QString::fromUtf8(b.caption));
+                      EXPECT_EQ(b.button->geometry(), b.place) << b.caption;
+                      EXPECT_EQ(b.button->toolTip(), QString::fromUtf8(b.toolTip)) << b.caption;
+                      EXPECT_EQ(b.button->icon().pixmap(16, 16).size(), QSize(16, 16)) << b.caption;
+                      EXPECT_TRUE(b.button->isVisible()) << b.caption;
+                  }
+                  EXPECT_FALSE(dialog.BtExPDF->isVisible());
+                  EXPECT_EQ(dialog.BtExPDF->text(), QStringLiteral("ส่งเรื่องขออนุมัติ"));
+                  EXPECT_FALSE(dialog.StatusBar1->isVisible());
+                  EXPECT_EQ(dialog.SystemFormList->model()->headerData(0, Qt::Horizontal).toString(),
+                            QStringLiteral("กรุณาเลือกฟอร์มที่ต้องการพิมพ์"));
+                  EXPECT_EQ(dialog.SystemFormList->toolTip(), QStringLiteral("คลิ๊กฟอร์มที่จะพิมพ์"));
+                  EXPECT_EQ(dialog.frf1->text(), QStringLiteral("แสดงชื่อฟอร์ม.frf"));
+                  EXPECT_EQ(dialog.SystemFormList->editTriggers(), QAbstractItemView::NoEditTriggers);
+              });
 }

@@ -50,7 +50,7 @@ QStringList visibleButtons(QWidget* preview)
 
 } // namespace
 
-class Printer : public PrintDialogTest {};
+class Printer : public PrintDialogTest { };
 
 TEST_F(Printer, PrinterChosenInSetupIsUsedByTheNextDialog)
 {

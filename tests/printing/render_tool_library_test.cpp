@@ -1,8 +1,8 @@
 // jrx-render started as the library's host would start it: a template gets the
 // same company connection, datasets, variables and functions as in the print
 // dialog, so an author sees what the dialog will print.
-#include "support/test_env.h"
 #include "platform/report/report_readers.h"
+#include "support/test_env.h"
 
 #include <gtest/gtest.h>
 

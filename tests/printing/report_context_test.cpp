@@ -3,8 +3,8 @@
 #include "print_dialog_fixture.h"
 
 #include "JRXLib.h"
-#include "config/Fr_DmConfig.h"
 #include "company/Fr_DM.h"
+#include "config/Fr_DmConfig.h"
 #include "platform/report/export.h"
 #include "platform/report/prepare.h"
 #include "printing/report_context.h"
@@ -49,22 +49,25 @@ report::Document prepared(const QString& body, const QString& docNo, const QStri
 
 QString text(int y, const QString& expression)
 {
-    return QStringLiteral(R"(<text x="0" y="%1" width="180" height="6" wrap="false">[%2]</text>)").arg(y).arg(expression);
+    return QStringLiteral(R"(<text x="0" y="%1" width="180" height="6" wrap="false">[%2]</text>)")
+        .arg(y)
+        .arg(expression);
 }
 
 } // namespace
 
-class LibraryContext : public PrintDialogTest {};
+class LibraryContext : public PrintDialogTest { };
 
 TEST_F(LibraryContext, TemplateGetsDocumentNumberFunctionsAndDatasets)
 {
     const QString queries = QStringLiteral(R"(<query name="Order"><sql>select sono, total from sohd
       where trim(sono) = :docno and delflag = 'N'</sql><param name="docno" value="Docno"/></query>)");
-    const QString body = text(0, QStringLiteral("&lt;Order.\"sono\"&gt;")) + text(6, QStringLiteral("docno"))
-        + text(12, QStringLiteral("tell_real_thai(1234.5, 2)")) + text(18, QStringLiteral("TELL_REAL_THAI(&lt;Order.\"total\"&gt;, 2)"))
-        + text(24, QStringLiteral("GetUserNameTable(3, 'Email')"))
-        + text(30, QStringLiteral("&lt;FrxCompanyConfig.\"namethai\"&gt;"))
-        + text(36, QStringLiteral("&lt;FrxUserName.\"Email\"&gt;"));
+    const QString body = text(0, QStringLiteral("&lt;Order.\"sono\"&gt;")) + text(6, QStringLiteral("docno")) +
+        text(12, QStringLiteral("tell_real_thai(1234.5, 2)")) +
+        text(18, QStringLiteral("TELL_REAL_THAI(&lt;Order.\"total\"&gt;, 2)")) +
+        text(24, QStringLiteral("GetUserNameTable(3, 'Email')")) +
+        text(30, QStringLiteral("&lt;FrxCompanyConfig.\"namethai\"&gt;")) +
+        text(36, QStringLiteral("&lt;FrxUserName.\"Email\"&gt;"));
 
     const QStringList texts = textsOf(prepared(body, QStringLiteral("SO6900001"), queries));
     ASSERT_EQ(texts.size(), 7);
@@ -88,7 +91,8 @@ TEST_F(LibraryContext, DocumentNumberWithQuotesArrivesAsWritten)
 TEST_F(LibraryContext, FunctionCallbackAnswersOnlyTheLibrarysFunctions)
 {
     EXPECT_EQ(printing::libraryReportFunction(QStringLiteral("TELL_REAL_THAI"), {21.0, qint64(258)}).toString(),
-              Tell_Real_Thai(21.0, 2)) << "Dec is taken as a byte";
+              Tell_Real_Thai(21.0, 2))
+        << "Dec is taken as a byte";
     EXPECT_EQ(printing::libraryReportFunction(QStringLiteral("GETUSERNAMETABLE"), {qint64(7), QStringLiteral("code")})
                   .toString(),
               QStringLiteral("WANNA"));
@@ -103,8 +107,8 @@ TEST_F(LibraryContext, TemplatePreparedOutsideTheDialogMatchesTheApprovalImage)
     ASSERT_TRUE(QFile::exists(dialogPage));
 
     printing::LibraryReportContext library(docNo);
-    const report::Document document =
-        report::prepare(report::Template::load(workDir + QStringLiteral("/templates/sales_order.xml")), library.context());
+    const report::Document document = report::prepare(
+        report::Template::load(workDir + QStringLiteral("/templates/sales_order.xml")), library.context());
     const QString out = scratchDir(QStringLiteral("outside")) + QStringLiteral("/page.JPG");
     const QStringList pages = report::exportJpeg(document, out);
     ASSERT_GE(pages.size(), 2);
@@ -127,12 +131,14 @@ TEST_F(LibraryContext, SessionStartsAndClosesTheLibraryForATool)
         ASSERT_NE(DM, nullptr);
         const QStringList texts = textsOf(prepared(text(0, QStringLiteral("&lt;FrxUserName.\"code\"&gt;")), {}));
         EXPECT_EQ(texts, QStringList{QStringLiteral("SOMCHAI")});
-        EXPECT_THROW(printing::LibrarySession again({QStringLiteral("0"), QStringLiteral("3"), QStringLiteral("shop01")}),
-                     Error);
+        EXPECT_THROW(
+            printing::LibrarySession again({QStringLiteral("0"), QStringLiteral("3"), QStringLiteral("shop01")}),
+            Error);
     }
     EXPECT_EQ(DM, nullptr);
     EXPECT_EQ(DmConfig, nullptr);
     const auto notFound = onNextModal([](QWidget* box) { clickButton(box, QStringLiteral("OK")); });
-    EXPECT_THROW(printing::LibrarySession({QStringLiteral("0"), QStringLiteral("3"), QStringLiteral("nosuchdb")}), Error);
+    EXPECT_THROW(printing::LibrarySession({QStringLiteral("0"), QStringLiteral("3"), QStringLiteral("nosuchdb")}),
+                 Error);
     EXPECT_TRUE(notFound->ran);
 }

@@ -26,7 +26,7 @@ struct ProcessRun {
 // must choose the offscreen platform itself. A program that hangs (a box
 // nobody answers) is killed and fails the test.
 ProcessRun runIn(const WorkingFolder& folder, const QString& program, const QStringList& args,
-          const QProcessEnvironment& extra = {}, int timeoutMs = 120000)
+                 const QProcessEnvironment& extra = {}, int timeoutMs = 120000)
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -114,8 +114,9 @@ TEST(InstalledPackage, AnOutsideProgramBuildsAndUsesTheModules)
     QDir().mkpath(work + "/src");
     ASSERT_TRUE(QFile::copy(consumer + "CMakeLists.txt.in", work + "/src/CMakeLists.txt"));
     ASSERT_TRUE(QFile::copy(consumer + "main.cpp", work + "/src/main.cpp"));
-    mustRun("cmake", {"-S", work + "/src", "-B", work + "/build", "-G", "Ninja",
-                      "-DCMAKE_PREFIX_PATH=" + prefix, "-DCMAKE_CXX_FLAGS=" JRX_CONSUMER_CXX_FLAGS});
+    mustRun("cmake",
+            {"-S", work + "/src", "-B", work + "/build", "-G", "Ninja", "-DCMAKE_PREFIX_PATH=" + prefix,
+             "-DCMAKE_CXX_FLAGS=" JRX_CONSUMER_CXX_FLAGS});
     mustRun("cmake", {"--build", work + "/build"});
 
     WorkingFolder folder(QStringLiteral("consumer"));

@@ -43,7 +43,7 @@ struct ArgumentCase {
     QString databaseName;
     QString paramNo;
     QString lookedUp; // CurrentDatabase: "" when the company configuration was not read
-    bool started;     // DM made
+    bool started; // DM made
     QStringList boxes;
 };
 
@@ -53,7 +53,7 @@ void PrintTo(const ArgumentCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class HostArguments : public Startup, public ::testing::WithParamInterface<ArgumentCase> {};
+class HostArguments : public Startup, public ::testing::WithParamInterface<ArgumentCase> { };
 
 TEST_P(HostArguments, FillTheRunContext)
 {
@@ -83,16 +83,37 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, HostArguments,
     ::testing::Values(
         ArgumentCase{"plain", {"host", "12", "7", "Shop01", "abc"}, 12, 7, "shop01", "ABC", "SHOP01", true, {}},
-        ArgumentCase{"blanks_around", {"host", " 12 ", "\t7 ", "  SHOP01 ", " x1 "}, 12, 7, "shop01", "X1", "SHOP01",
-                     true, {}},
+        ArgumentCase{
+            "blanks_around", {"host", " 12 ", "\t7 ", "  SHOP01 ", " x1 "}, 12, 7, "shop01", "X1", "SHOP01", true, {}},
         ArgumentCase{"no_fourth", {"host", "12", "7", "shop01"}, 12, 7, "shop01", "", "SHOP01", true, {}},
         ArgumentCase{"no_third", {"host", "12", "7"}, 12, 7, "", "", "", false, {NotFound}},
-        ArgumentCase{"unlisted_upper_cased", {"host", "12", "7", "shop02", "a"}, 12, 7, "shop02", "A", "", false,
+        ArgumentCase{"unlisted_upper_cased",
+                     {"host", "12", "7", "shop02", "a"},
+                     12,
+                     7,
+                     "shop02",
+                     "A",
+                     "",
+                     false,
                      {NotFound + "SHOP02"}},
-        ArgumentCase{"first_not_a_number", {"host", "x12", "7", "shop01"}, 0, 0, "", "", "", false,
+        ArgumentCase{"first_not_a_number",
+                     {"host", "x12", "7", "shop01"},
+                     0,
+                     0,
+                     "",
+                     "",
+                     "",
+                     false,
                      {"'x12' is not a valid integer value"}},
         ArgumentCase{"second_missing", {"host", "12"}, 12, 0, "", "", "", false, {"'' is not a valid integer value"}},
-        ArgumentCase{"out_of_range", {"host", "12", "2147483648", "shop01"}, 12, 0, "", "", "", false,
+        ArgumentCase{"out_of_range",
+                     {"host", "12", "2147483648", "shop01"},
+                     12,
+                     0,
+                     "",
+                     "",
+                     "",
+                     false,
                      {"'2147483648' is not a valid integer value"}}),
     [](const auto& info) { return std::string(info.param.name); });
 

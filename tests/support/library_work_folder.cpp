@@ -10,8 +10,7 @@
 
 namespace jrx::test {
 
-LibraryWorkFolder::LibraryWorkFolder(const QString& name)
-    : m_path(scratchDir(name)), m_previous(QDir::currentPath())
+LibraryWorkFolder::LibraryWorkFolder(const QString& name) : m_path(scratchDir(name)), m_previous(QDir::currentPath())
 {
     write(QStringLiteral("databasetype.dat"), "PGSQL\r\n");
     write(QStringLiteral("Server.Dat"), serviceEnv("JRX_PG_SOCKET_DIR").toUtf8() + "\r\n");

@@ -17,8 +17,14 @@ QString serviceEnv(const char* name)
     return QString::fromUtf8(value);
 }
 
-QString sourceDir() { return QStringLiteral(JRX_SOURCE_DIR); }
-QString binaryDir() { return QStringLiteral(JRX_BINARY_DIR); }
+QString sourceDir()
+{
+    return QStringLiteral(JRX_SOURCE_DIR);
+}
+QString binaryDir()
+{
+    return QStringLiteral(JRX_BINARY_DIR);
+}
 
 QString scratchDir(const QString& name)
 {

@@ -11,11 +11,11 @@ namespace jrx {
 class TDateTime {
 public:
     constexpr TDateTime() = default;
-    constexpr explicit TDateTime(double days) : m_days(days) {}
+    constexpr explicit TDateTime(double days) : m_days(days) { }
 
     static TDateTime fromDate(const QDate& date);
     static TDateTime fromDateTime(const QDateTime& dateTime); // the wall-clock fields, zone ignored
-    static TDateTime now();                                   // local date and time of day
+    static TDateTime now(); // local date and time of day
 
     constexpr double value() const { return m_days; }
     // Outside the years 1 to 9999 (or not a number) there is no date: the
@@ -24,7 +24,7 @@ public:
     // The wall-clock fields, milliseconds rounded, in a zone without
     // daylight-saving gaps (UTC), so no time of day is ever moved.
     QDateTime toDateTime() const;
-    TDateTime dateOnly() const;   // midnight of the same day
+    TDateTime dateOnly() const; // midnight of the same day
 
     friend constexpr bool operator==(TDateTime a, TDateTime b) { return a.m_days == b.m_days; }
     friend constexpr auto operator<=>(TDateTime a, TDateTime b) { return a.m_days <=> b.m_days; }

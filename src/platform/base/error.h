@@ -10,8 +10,7 @@ namespace jrx {
 // the text is written for the user and never carries a secret.
 class Error : public std::runtime_error {
 public:
-    explicit Error(const QString& message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
+    explicit Error(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) { }
 
     const QString& message() const noexcept { return m_message; }
 

@@ -11,7 +11,7 @@
 // whole process: an inline function with a local static, so that every
 // translation unit and every layer shares it. The database layer's debug
 // lines (every connect) are off unless asked for.
-#define JRX_SHARED_LOGGING_CATEGORY(function, name, enabledFrom)                                                      \
+#define JRX_SHARED_LOGGING_CATEGORY(function, name, enabledFrom)                                                       \
     inline const QLoggingCategory& function()                                                                          \
     {                                                                                                                  \
         static const QLoggingCategory category(name, enabledFrom);                                                     \

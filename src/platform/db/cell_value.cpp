@@ -26,7 +26,8 @@ TDateTime fromParts(QDate date, qint64 msOfDay)
         date = date.addDays(1);
         msOfDay = 0;
     }
-    return TDateTime::fromDateTime(QDateTime(date, QTime::fromMSecsSinceStartOfDay(static_cast<int>(msOfDay)), Qt::UTC));
+    return TDateTime::fromDateTime(
+        QDateTime(date, QTime::fromMSecsSinceStartOfDay(static_cast<int>(msOfDay)), Qt::UTC));
 }
 
 // "yyyy-MM-dd HH:mm:ss.zzz", written digit by digit: services send a date with
@@ -102,8 +103,8 @@ std::optional<TDateTime> parseServerTimestamp(QStringView t)
         return true;
     };
     int year, month, day;
-    if (t.size() < 10 || !digits(0, 4, year) || t[4] != u'-' || !digits(5, 2, month) || t[7] != u'-'
-        || !digits(8, 2, day))
+    if (t.size() < 10 || !digits(0, 4, year) || t[4] != u'-' || !digits(5, 2, month) || t[7] != u'-' ||
+        !digits(8, 2, day))
         return std::nullopt;
     const QDate date(year, month, day);
     if (!date.isValid())
@@ -111,8 +112,8 @@ std::optional<TDateTime> parseServerTimestamp(QStringView t)
     if (t.size() == 10)
         return fromParts(date, 0);
     int hours, minutes, seconds;
-    if (t.size() < 19 || (t[10] != u' ' && t[10] != u'T') || !digits(11, 2, hours) || t[13] != u':'
-        || !digits(14, 2, minutes) || t[16] != u':' || !digits(17, 2, seconds))
+    if (t.size() < 19 || (t[10] != u' ' && t[10] != u'T') || !digits(11, 2, hours) || t[13] != u':' ||
+        !digits(14, 2, minutes) || t[16] != u':' || !digits(17, 2, seconds))
         return std::nullopt;
     if (hours > 24 || minutes > 59 || seconds > 60)
         return std::nullopt;
@@ -257,9 +258,13 @@ bool cellAsBool(const Cell& cell, FieldKind kind)
     if (text.isEmpty())
         return false;
     switch (text[0].toUpper().unicode()) {
-    case u'T': case u'Y': case u'1':
+    case u'T':
+    case u'Y':
+    case u'1':
         return true;
-    case u'F': case u'N': case u'0':
+    case u'F':
+    case u'N':
+    case u'0':
         return false;
     default:
         notA(cell.text, "boolean value");

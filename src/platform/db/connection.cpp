@@ -1,7 +1,7 @@
 #include "platform/db/connection.h"
 
-#include "platform/db/db_error.h"
 #include "platform/base/logging.h"
+#include "platform/db/db_error.h"
 #include "platform/db/driver.h"
 
 #include <future>
@@ -72,7 +72,9 @@ void dropConnectionsMadeAhead() noexcept
     }
 }
 
-Connection::Connection(QObject* owner) : QObject(owner) {}
+Connection::Connection(QObject* owner) : QObject(owner)
+{
+}
 
 Connection::~Connection() = default;
 
@@ -88,8 +90,8 @@ void Connection::open()
     if (m_beforeConnect)
         m_beforeConnect(*this);
     const ConnectionSettings& s = m_settings;
-    qCDebug(lcDb).noquote() << "connecting:" << s.providerName << "server" << s.server << "port" << s.port
-                           << "database" << s.database << "user" << s.userName;
+    qCDebug(lcDb).noquote() << "connecting:" << s.providerName << "server" << s.server << "port" << s.port << "database"
+                            << s.database << "user" << s.userName;
     m_driver.reset();
     try {
         if (auto madeAhead = takeMadeAhead(s))

@@ -14,11 +14,11 @@ class Driver;
 // driver: "PostgreSQL" (libpq) or "SQL Server" (ODBC through FreeTDS).
 struct ConnectionSettings {
     QString providerName = QStringLiteral("SQL Server");
-    QString server;      // host name, address, or (PostgreSQL) a socket directory
+    QString server; // host name, address, or (PostgreSQL) a socket directory
     int port = 5432;
     QString database;
     QString userName;
-    QString password;    // never logged, shown or put in an error message
+    QString password; // never logged, shown or put in an error message
     bool loginPrompt = false;
     // "Name=value" entries. "ODBC.Driver=NAME" sends the connection through that
     // ODBC driver whatever the provider (e.g. "PostgreSQL Unicode" for

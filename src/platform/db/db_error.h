@@ -10,7 +10,9 @@ namespace jrx::db {
 class DbError : public Error {
 public:
     DbError(const QString& message, const QString& sqlState = {}, const QString& statement = {})
-        : Error(message), m_sqlState(sqlState), m_statement(statement) {}
+        : Error(message), m_sqlState(sqlState), m_statement(statement)
+    {
+    }
 
     const QString& sqlState() const noexcept { return m_sqlState; }
     const QString& statement() const noexcept { return m_statement; }

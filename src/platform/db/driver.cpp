@@ -20,7 +20,9 @@ QString providerOption(const ConnectionSettings& settings, const QString& key)
 class RowProcCall : public ProcCall {
 public:
     RowProcCall(QList<ProcParam> params, std::unique_ptr<Statement> statement)
-        : m_params(std::move(params)), m_statement(std::move(statement)) {}
+        : m_params(std::move(params)), m_statement(std::move(statement))
+    {
+    }
 
     bool stale() const override { return m_statement->stale(); }
     const QList<ProcParam>& params() const override { return m_params; }
@@ -69,7 +71,8 @@ std::unique_ptr<Driver> makeDriver(const ConnectionSettings& settings)
     const QString odbcDriver = providerOption(settings, QStringLiteral("ODBC.Driver"));
     const QString provider = settings.providerName.trimmed();
     if (provider.compare(QLatin1String("SQL Server"), Qt::CaseInsensitive) == 0)
-        return std::make_unique<OdbcDriver>(odbcDriver.isEmpty() ? QStringLiteral("FreeTDS") : odbcDriver, OdbcDriver::Dialect::SqlServer);
+        return std::make_unique<OdbcDriver>(odbcDriver.isEmpty() ? QStringLiteral("FreeTDS") : odbcDriver,
+                                            OdbcDriver::Dialect::SqlServer);
     if (provider.compare(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) == 0) {
         if (!odbcDriver.isEmpty())
             return std::make_unique<OdbcDriver>(odbcDriver, OdbcDriver::Dialect::PostgreSql);

@@ -1,8 +1,8 @@
 #include "platform/db/odbc_driver.h"
 
+#include "platform/base/logging.h"
 #include "platform/db/cell_value.h"
 #include "platform/db/db_error.h"
-#include "platform/base/logging.h"
 
 #include <QRegularExpression>
 
@@ -84,13 +84,33 @@ void check(SQLRETURN result, SQLHSTMT stmt, const QString& statement)
 FieldKind kindOf(SQLSMALLINT type)
 {
     switch (type) {
-    case SQL_BIT: return FieldKind::Bool;
-    case SQL_TINYINT: case SQL_SMALLINT: case SQL_INTEGER: case SQL_BIGINT: return FieldKind::Integer;
-    case SQL_REAL: case SQL_FLOAT: case SQL_DOUBLE: case SQL_NUMERIC: case SQL_DECIMAL: return FieldKind::Float;
-    case SQL_TYPE_DATE: case SQL_TYPE_TIME: case SQL_TYPE_TIMESTAMP: case SQL_DATETIME: return FieldKind::DateTime;
-    case -154: case -155: return FieldKind::DateTime; // SQL Server's time and datetimeoffset
-    case SQL_BINARY: case SQL_VARBINARY: case SQL_LONGVARBINARY: return FieldKind::Binary;
-    default: return FieldKind::Text;
+    case SQL_BIT:
+        return FieldKind::Bool;
+    case SQL_TINYINT:
+    case SQL_SMALLINT:
+    case SQL_INTEGER:
+    case SQL_BIGINT:
+        return FieldKind::Integer;
+    case SQL_REAL:
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+    case SQL_NUMERIC:
+    case SQL_DECIMAL:
+        return FieldKind::Float;
+    case SQL_TYPE_DATE:
+    case SQL_TYPE_TIME:
+    case SQL_TYPE_TIMESTAMP:
+    case SQL_DATETIME:
+        return FieldKind::DateTime;
+    case -154:
+    case -155:
+        return FieldKind::DateTime; // SQL Server's time and datetimeoffset
+    case SQL_BINARY:
+    case SQL_VARBINARY:
+    case SQL_LONGVARBINARY:
+        return FieldKind::Binary;
+    default:
+        return FieldKind::Text;
     }
 }
 
@@ -102,7 +122,8 @@ Cell readCell(SQLHSTMT stmt, SQLUSMALLINT column, FieldKind kind, const QString&
     QByteArray data;
     for (;;) {
         SQLLEN indicator = 0;
-        const SQLRETURN result = SQLGetData(stmt, column, binary ? SQL_C_BINARY : SQL_C_WCHAR, buffer, sizeof buffer, &indicator);
+        const SQLRETURN result =
+            SQLGetData(stmt, column, binary ? SQL_C_BINARY : SQL_C_WCHAR, buffer, sizeof buffer, &indicator);
         if (result == SQL_NO_DATA)
             break;
         check(result, stmt, statement);
@@ -115,7 +136,8 @@ Cell readCell(SQLHSTMT stmt, SQLUSMALLINT column, FieldKind kind, const QString&
     }
     if (binary)
         return Cell::ofBytes(data);
-    return Cell::ofText(fromWide(reinterpret_cast<const SQLWCHAR*>(data.constData()), data.size() / qsizetype(sizeof(SQLWCHAR))));
+    return Cell::ofText(
+        fromWide(reinterpret_cast<const SQLWCHAR*>(data.constData()), data.size() / qsizetype(sizeof(SQLWCHAR))));
 }
 
 std::unique_ptr<ResultSet> fetchAll(SQLHSTMT stmt, SQLSMALLINT columns, const QString& statement)
@@ -158,9 +180,11 @@ void bindInput(SQLHSTMT stmt, SQLUSMALLINT position, const Value& value, Bound& 
         SQLHSTMT stmt;
         SQLUSMALLINT position;
         Bound& b;
-        SQLRETURN bind(SQLSMALLINT cType, SQLSMALLINT sqlType, SQLULEN size, SQLSMALLINT digits, void* data, SQLLEN bytes)
+        SQLRETURN bind(SQLSMALLINT cType, SQLSMALLINT sqlType, SQLULEN size, SQLSMALLINT digits, void* data,
+                       SQLLEN bytes)
         {
-            return SQLBindParameter(stmt, position, SQL_PARAM_INPUT, cType, sqlType, size, digits, data, bytes, &b.indicator);
+            return SQLBindParameter(stmt, position, SQL_PARAM_INPUT, cType, sqlType, size, digits, data, bytes,
+                                    &b.indicator);
         }
         SQLRETURN operator()(std::monostate)
         {
@@ -172,7 +196,8 @@ void bindInput(SQLHSTMT stmt, SQLUSMALLINT position, const Value& value, Bound& 
             b.text = text;
             b.indicator = b.text.size() * SQLLEN(sizeof(SQLWCHAR));
             const SQLULEN chars = qMax<SQLULEN>(b.text.size(), 1);
-            return bind(SQL_C_WCHAR, chars > 4000 ? SQL_WLONGVARCHAR : SQL_WVARCHAR, chars, 0, wide(b.text), b.indicator);
+            return bind(SQL_C_WCHAR, chars > 4000 ? SQL_WLONGVARCHAR : SQL_WVARCHAR, chars, 0, wide(b.text),
+                        b.indicator);
         }
         SQLRETURN operator()(int64_t integer)
         {
@@ -187,10 +212,11 @@ void bindInput(SQLHSTMT stmt, SQLUSMALLINT position, const Value& value, Bound& 
         SQLRETURN operator()(TDateTime dateTime)
         {
             const WallClock clock = wallClock(dateTime);
-            b.stamp = {static_cast<SQLSMALLINT>(clock.date.year()), static_cast<SQLUSMALLINT>(clock.date.month()),
-                       static_cast<SQLUSMALLINT>(clock.date.day()), static_cast<SQLUSMALLINT>(clock.time.hour()),
-                       static_cast<SQLUSMALLINT>(clock.time.minute()), static_cast<SQLUSMALLINT>(clock.time.second()),
-                       static_cast<SQLUINTEGER>(clock.time.msec()) * 1000000u};
+            b.stamp = {
+                static_cast<SQLSMALLINT>(clock.date.year()),           static_cast<SQLUSMALLINT>(clock.date.month()),
+                static_cast<SQLUSMALLINT>(clock.date.day()),           static_cast<SQLUSMALLINT>(clock.time.hour()),
+                static_cast<SQLUSMALLINT>(clock.time.minute()),        static_cast<SQLUSMALLINT>(clock.time.second()),
+                static_cast<SQLUINTEGER>(clock.time.msec()) * 1000000u};
             return bind(SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 23, 3, &b.stamp, sizeof b.stamp);
         }
     };
@@ -230,7 +256,7 @@ Outcome run(SQLHSTMT stmt, const QString& statement)
 // A statement handle of a session; it is let go with the session otherwise.
 class StatementHandle {
 public:
-    StatementHandle(std::weak_ptr<OdbcSession> session, SQLHSTMT stmt) : m_session(std::move(session)), m_stmt(stmt) {}
+    StatementHandle(std::weak_ptr<OdbcSession> session, SQLHSTMT stmt) : m_session(std::move(session)), m_stmt(stmt) { }
     ~StatementHandle()
     {
         if (!m_session.expired())
@@ -257,7 +283,9 @@ private:
 class OdbcStatement : public Statement {
 public:
     OdbcStatement(std::weak_ptr<OdbcSession> session, SQLHSTMT stmt, QString text, std::vector<int> occurrences)
-        : m_handle(std::move(session), stmt), m_text(std::move(text)), m_occurrences(std::move(occurrences)) {}
+        : m_handle(std::move(session), stmt), m_text(std::move(text)), m_occurrences(std::move(occurrences))
+    {
+    }
 
     bool stale() const override { return m_handle.stale(); }
 
@@ -267,7 +295,8 @@ public:
         std::deque<Bound> bound(m_occurrences.size());
         for (size_t k = 0; k < m_occurrences.size(); ++k) {
             const size_t param = static_cast<size_t>(m_occurrences[k]);
-            bindInput(stmt, static_cast<SQLUSMALLINT>(k + 1), param < values.size() ? values[param] : Value{}, bound[k], m_text);
+            bindInput(stmt, static_cast<SQLUSMALLINT>(k + 1), param < values.size() ? values[param] : Value{}, bound[k],
+                      m_text);
         }
         Outcome outcome = run(stmt, m_text);
         SQLFreeStmt(stmt, SQL_CLOSE);
@@ -293,8 +322,12 @@ class OdbcProcCall : public ProcCall {
 public:
     OdbcProcCall(std::weak_ptr<OdbcSession> session, SQLHSTMT stmt, QString text, QList<ProcParam> params,
                  std::vector<Declared> declared)
-        : m_handle(std::move(session), stmt), m_text(std::move(text)), m_params(std::move(params)),
-          m_declared(std::move(declared)) {}
+        : m_handle(std::move(session), stmt),
+          m_text(std::move(text)),
+          m_params(std::move(params)),
+          m_declared(std::move(declared))
+    {
+    }
 
     bool stale() const override { return m_handle.stale(); }
     const QList<ProcParam>& params() const override { return m_params; }
@@ -312,14 +345,16 @@ public:
                 bindOutput(stmt, position, i, value, bound[i]);
         }
         run(stmt, m_text);
-        while (SQLMoreResults(stmt) == SQL_SUCCESS) {} // outputs arrive after the last result
+        while (SQLMoreResults(stmt) == SQL_SUCCESS) {
+        } // outputs arrive after the last result
         SQLFreeStmt(stmt, SQL_CLOSE);
         std::vector<Cell> cells(m_params.size());
         for (qsizetype i = 0; i < m_params.size(); ++i) {
             const Bound& b = bound[i];
             if (m_params[i].direction != ParamDirection::Input && b.indicator != SQL_NULL_DATA)
-                cells[i] = Cell::ofText(fromWide(b.output.data(), qMin<qsizetype>(b.indicator / SQLLEN(sizeof(SQLWCHAR)),
-                                                                                   qsizetype(b.output.size()) - 1)));
+                cells[i] = Cell::ofText(
+                    fromWide(b.output.data(),
+                             qMin<qsizetype>(b.indicator / SQLLEN(sizeof(SQLWCHAR)), qsizetype(b.output.size()) - 1)));
         }
         return cells;
     }
@@ -336,8 +371,9 @@ private:
             std::copy(text.utf16(), text.utf16() + text.size(), b.output.begin());
             b.indicator = text.size() * SQLLEN(sizeof(SQLWCHAR));
         }
-        check(SQLBindParameter(stmt, position, inOut ? SQL_PARAM_INPUT_OUTPUT : SQL_PARAM_OUTPUT, SQL_C_WCHAR, d.sqlType,
-                               d.size, d.digits, b.output.data(), SQLLEN(b.output.size() * sizeof(SQLWCHAR)), &b.indicator),
+        check(SQLBindParameter(stmt, position, inOut ? SQL_PARAM_INPUT_OUTPUT : SQL_PARAM_OUTPUT, SQL_C_WCHAR,
+                               d.sqlType, d.size, d.digits, b.output.data(), SQLLEN(b.output.size() * sizeof(SQLWCHAR)),
+                               &b.indicator),
               stmt, m_text);
     }
 
@@ -361,17 +397,23 @@ QString braced(const QString& value)
 ParamDirection directionOf(int columnType)
 {
     switch (columnType) {
-    case SQL_PARAM_INPUT_OUTPUT: return ParamDirection::InputOutput;
-    case SQL_PARAM_OUTPUT: return ParamDirection::Output;
-    case SQL_RETURN_VALUE: return ParamDirection::Result;
-    default: return ParamDirection::Input;
+    case SQL_PARAM_INPUT_OUTPUT:
+        return ParamDirection::InputOutput;
+    case SQL_PARAM_OUTPUT:
+        return ParamDirection::Output;
+    case SQL_RETURN_VALUE:
+        return ParamDirection::Result;
+    default:
+        return ParamDirection::Input;
     }
 }
 
 } // namespace
 
 OdbcDriver::OdbcDriver(QString odbcDriverName, Dialect dialect)
-    : m_odbcDriverName(std::move(odbcDriverName)), m_dialect(dialect) {}
+    : m_odbcDriverName(std::move(odbcDriverName)), m_dialect(dialect)
+{
+}
 
 OdbcDriver::~OdbcDriver() = default;
 
@@ -393,16 +435,17 @@ void OdbcDriver::open(const ConnectionSettings& settings)
     for (const QString& option : settings.providerOptions) {
         const qsizetype eq = option.indexOf(u'=');
         const QString key = option.left(eq).trimmed();
-        if (eq > 0 && key.startsWith(QLatin1String("ODBC."), Qt::CaseInsensitive)
-            && key.compare(QLatin1String("ODBC.Driver"), Qt::CaseInsensitive) != 0)
+        if (eq > 0 && key.startsWith(QLatin1String("ODBC."), Qt::CaseInsensitive) &&
+            key.compare(QLatin1String("ODBC.Driver"), Qt::CaseInsensitive) != 0)
             parts.append(key.mid(5) + u'=' + braced(option.mid(eq + 1).trimmed()));
     }
     const QString connectionString = parts.join(u';');
 
     auto session = std::make_shared<OdbcSession>();
-    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &session->env))
-        || !SQL_SUCCEEDED(SQLSetEnvAttr(session->env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0))
-        || !SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, session->env, &session->dbc)))
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &session->env)) ||
+        !SQL_SUCCEEDED(
+            SQLSetEnvAttr(session->env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0)) ||
+        !SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, session->env, &session->dbc)))
         throw connectError(QStringLiteral("the ODBC driver manager cannot be used"), settings);
     SQLSetConnectAttr(session->dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(15), 0);
     const SQLRETURN result = SQLDriverConnectW(session->dbc, nullptr, wide(connectionString), SQL_NTS, nullptr, 0,
@@ -418,7 +461,8 @@ bool OdbcDriver::connected() const
     if (!m_session)
         return false;
     SQLUINTEGER dead = SQL_CD_FALSE;
-    return !SQL_SUCCEEDED(SQLGetConnectAttr(m_session->dbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) || dead == SQL_CD_FALSE;
+    return !SQL_SUCCEEDED(SQLGetConnectAttr(m_session->dbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) ||
+        dead == SQL_CD_FALSE;
 }
 
 std::unique_ptr<Statement> OdbcDriver::prepareText(const QString& text, std::vector<int> occurrences)
@@ -442,7 +486,8 @@ std::unique_ptr<Statement> OdbcDriver::prepare(const ParsedStatement& statement)
 std::unique_ptr<ProcCall> OdbcDriver::prepareProc(const QString& name)
 {
     // The name goes into the call text: only a plain, possibly qualified, name.
-    static const QRegularExpression plainName(QStringLiteral(R"(^[A-Za-z_#][A-Za-z0-9_$#@]*(\.[A-Za-z_#][A-Za-z0-9_$#@]*)?$)"));
+    static const QRegularExpression plainName(
+        QStringLiteral(R"(^[A-Za-z_#][A-Za-z0-9_$#@]*(\.[A-Za-z_#][A-Za-z0-9_$#@]*)?$)"));
     if (!plainName.match(name).hasMatch())
         throw DbError(QStringLiteral("stored procedure not found: %1").arg(name));
     if (!m_session)
@@ -458,8 +503,8 @@ std::unique_ptr<ProcCall> OdbcDriver::prepareProc(const QString& name)
         raise(SQL_HANDLE_DBC, m_session->dbc, name);
     StatementHandle describe(m_session, stmt);
     const QString what = QStringLiteral("parameters of ") + name;
-    check(SQLProcedureColumnsW(stmt, nullptr, 0, schema.isEmpty() ? nullptr : wide(schema), schema.isEmpty() ? 0 : SQL_NTS,
-                               wide(proc), SQL_NTS, nullptr, 0),
+    check(SQLProcedureColumnsW(stmt, nullptr, 0, schema.isEmpty() ? nullptr : wide(schema),
+                               schema.isEmpty() ? 0 : SQL_NTS, wide(proc), SQL_NTS, nullptr, 0),
           stmt, what);
     SQLSMALLINT columns = 0;
     check(SQLNumResultCols(stmt, &columns), stmt, what);
@@ -487,8 +532,8 @@ std::unique_ptr<ProcCall> OdbcDriver::prepareProc(const QString& name)
     }
     if (params.isEmpty()) {
         check(SQLFreeStmt(stmt, SQL_CLOSE), stmt, what);
-        check(SQLProceduresW(stmt, nullptr, 0, schema.isEmpty() ? nullptr : wide(schema), schema.isEmpty() ? 0 : SQL_NTS,
-                             wide(proc), SQL_NTS),
+        check(SQLProceduresW(stmt, nullptr, 0, schema.isEmpty() ? nullptr : wide(schema),
+                             schema.isEmpty() ? 0 : SQL_NTS, wide(proc), SQL_NTS),
               stmt, what);
         check(SQLNumResultCols(stmt, &columns), stmt, what);
         if (fetchAll(stmt, columns, what)->rows.empty())
@@ -510,8 +555,9 @@ std::unique_ptr<ProcCall> OdbcDriver::prepareProc(const QString& name)
     const bool hasResult = !params.isEmpty() && params.front().direction == ParamDirection::Result;
     const qsizetype placeholders = params.size() - (hasResult ? 1 : 0);
     QStringList marks(placeholders, QStringLiteral("?"));
-    const QString call = QStringLiteral("{%1call %2(%3)}")
-                             .arg(hasResult ? QStringLiteral("? = ") : QString(), name, marks.join(QStringLiteral(", ")));
+    const QString call =
+        QStringLiteral("{%1call %2(%3)}")
+            .arg(hasResult ? QStringLiteral("? = ") : QString(), name, marks.join(QStringLiteral(", ")));
     SQLHSTMT callStmt = SQL_NULL_HSTMT;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, m_session->dbc, &callStmt)))
         raise(SQL_HANDLE_DBC, m_session->dbc, call);

@@ -1,8 +1,8 @@
 #include "platform/db/pg_driver.h"
 
+#include "platform/base/logging.h"
 #include "platform/db/cell_value.h"
 #include "platform/db/db_error.h"
-#include "platform/base/logging.h"
 
 #include <QHash>
 #include <libpq-fe.h>
@@ -33,22 +33,43 @@ namespace {
 
 using ResultPtr = std::unique_ptr<PGresult, decltype(&PQclear)>;
 
-ResultPtr wrap(PGresult* result) { return ResultPtr(result, &PQclear); }
+ResultPtr wrap(PGresult* result)
+{
+    return ResultPtr(result, &PQclear);
+}
 
 // Type oids of the catalog (pg_type.dat); they are fixed across versions.
 FieldKind kindOf(Oid type)
 {
     switch (type) {
-    case 16: return FieldKind::Bool;
-    case 17: return FieldKind::Binary;
-    case 20: case 21: case 23: case 26: return FieldKind::Integer;
-    case 700: case 701: case 1700: return FieldKind::Float;
-    case 1082: case 1083: case 1114: case 1184: case 1266: return FieldKind::DateTime;
-    default: return FieldKind::Text;
+    case 16:
+        return FieldKind::Bool;
+    case 17:
+        return FieldKind::Binary;
+    case 20:
+    case 21:
+    case 23:
+    case 26:
+        return FieldKind::Integer;
+    case 700:
+    case 701:
+    case 1700:
+        return FieldKind::Float;
+    case 1082:
+    case 1083:
+    case 1114:
+    case 1184:
+    case 1266:
+        return FieldKind::DateTime;
+    default:
+        return FieldKind::Text;
     }
 }
 
-QString connReason(PGconn* conn) { return QString::fromUtf8(PQerrorMessage(conn)).trimmed(); }
+QString connReason(PGconn* conn)
+{
+    return QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+}
 
 [[noreturn]] void raise(PGconn* conn, const PGresult* result, const QString& statement)
 {
@@ -78,8 +99,10 @@ std::unique_ptr<ResultSet> fetchAll(const PGresult* result)
                 row.emplace_back();
             } else if (rows->columns[c].kind == FieldKind::Binary) {
                 size_t length = 0;
-                unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(PQgetvalue(result, r, c)), &length);
-                row.push_back(Cell::ofBytes(QByteArray(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(length))));
+                unsigned char* bytes =
+                    PQunescapeBytea(reinterpret_cast<const unsigned char*>(PQgetvalue(result, r, c)), &length);
+                row.push_back(
+                    Cell::ofBytes(QByteArray(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(length))));
                 PQfreemem(bytes);
             } else {
                 row.push_back(Cell::ofText(QString::fromUtf8(PQgetvalue(result, r, c), PQgetlength(result, r, c))));
@@ -93,8 +116,13 @@ std::unique_ptr<ResultSet> fetchAll(const PGresult* result)
 class PgStatement : public Statement {
 public:
     PgStatement(std::weak_ptr<PgSession> session, QByteArray name, QString text, int paramCount, bool kept)
-        : m_session(std::move(session)), m_name(std::move(name)), m_text(std::move(text)), m_paramCount(paramCount),
-          m_kept(kept) {}
+        : m_session(std::move(session)),
+          m_name(std::move(name)),
+          m_text(std::move(text)),
+          m_paramCount(paramCount),
+          m_kept(kept)
+    {
+    }
 
     ~PgStatement() override
     {
@@ -121,8 +149,8 @@ public:
                 pointers[i] = texts[i].constData();
             }
         }
-        const ResultPtr result = wrap(PQexecPrepared(session->conn, m_name.constData(), m_paramCount,
-                                                     pointers.data(), nullptr, nullptr, 0));
+        const ResultPtr result =
+            wrap(PQexecPrepared(session->conn, m_name.constData(), m_paramCount, pointers.data(), nullptr, nullptr, 0));
         Outcome outcome;
         switch (PQresultStatus(result.get())) {
         case PGRES_TUPLES_OK:
@@ -173,9 +201,13 @@ int undeterminedParam(const PGresult* result)
 ParamDirection directionOf(char mode)
 {
     switch (mode) {
-    case 'o': case 't': return ParamDirection::Output;
-    case 'b': return ParamDirection::InputOutput;
-    default: return ParamDirection::Input;
+    case 'o':
+    case 't':
+        return ParamDirection::Output;
+    case 'b':
+        return ParamDirection::InputOutput;
+    default:
+        return ParamDirection::Input;
     }
 }
 
@@ -234,7 +266,8 @@ std::unique_ptr<Statement> PgDriver::prepareText(const QString& text, int paramC
     // parameter whose place says nothing (":p is null" alone) is taken as text.
     std::vector<Oid> types(paramCount, 0);
     for (;;) {
-        const ResultPtr result = wrap(PQprepare(m_session->conn, name.constData(), utf8.constData(), paramCount, types.data()));
+        const ResultPtr result =
+            wrap(PQprepare(m_session->conn, name.constData(), utf8.constData(), paramCount, types.data()));
         if (PQresultStatus(result.get()) == PGRES_COMMAND_OK)
             break;
         const int undetermined = undeterminedParam(result.get());
@@ -275,7 +308,8 @@ std::unique_ptr<ProcCall> PgDriver::prepareProc(const QString& name)
     const auto value = [&](int row, int column) { return QString::fromUtf8(PQgetvalue(result.get(), row, column)); };
     for (int r = 1; r < rows; ++r)
         if (value(r, 3) != value(0, 3))
-            throw DbError(QStringLiteral("stored procedure %1 has several forms; it cannot be called by name").arg(name));
+            throw DbError(
+                QStringLiteral("stored procedure %1 has several forms; it cannot be called by name").arg(name));
 
     const QString qualified = value(0, 0);
     const bool isProcedure = value(0, 1) == u'p';

@@ -17,7 +17,9 @@ struct Query::Parsed {
     std::unique_ptr<Statement> prepared;
 };
 
-Query::Query(QObject* owner) : QObject(owner) {}
+Query::Query(QObject* owner) : QObject(owner)
+{
+}
 
 Query::~Query() = default;
 
@@ -131,13 +133,25 @@ void Query::close()
     m_row = -1;
 }
 
-bool Query::active() const { return m_result != nullptr; }
+bool Query::active() const
+{
+    return m_result != nullptr;
+}
 
-bool Query::isEmpty() const { return !m_result || m_result->rows.empty(); }
+bool Query::isEmpty() const
+{
+    return !m_result || m_result->rows.empty();
+}
 
-int Query::recordCount() const { return m_result ? static_cast<int>(m_result->rows.size()) : 0; }
+int Query::recordCount() const
+{
+    return m_result ? static_cast<int>(m_result->rows.size()) : 0;
+}
 
-int Query::recNo() const { return eof() ? -1 : m_row; }
+int Query::recNo() const
+{
+    return eof() ? -1 : m_row;
+}
 
 void Query::first()
 {
@@ -158,9 +172,15 @@ void Query::moveTo(int row)
         m_row = row >= 0 && row < recordCount() ? row : recordCount();
 }
 
-bool Query::eof() const { return m_row < 0 || m_row >= recordCount(); }
+bool Query::eof() const
+{
+    return m_row < 0 || m_row >= recordCount();
+}
 
-int Query::fieldCount() const { return m_result ? static_cast<int>(m_result->columns.size()) : 0; }
+int Query::fieldCount() const
+{
+    return m_result ? static_cast<int>(m_result->columns.size()) : 0;
+}
 
 QString Query::fieldName(int index) const
 {
@@ -177,7 +197,10 @@ QString Query::fieldText(int index) const
     return index >= 0 && index < fieldCount() ? cellAsText(cell(index), fieldKind(index)) : QString();
 }
 
-bool Query::hasField(const QString& name) const { return m_result && m_result->indexOf(name) >= 0; }
+bool Query::hasField(const QString& name) const
+{
+    return m_result && m_result->indexOf(name) >= 0;
+}
 
 int Query::fieldIndex(const QString& name) const
 {
@@ -193,7 +216,10 @@ const Cell& Query::cell(int index) const
     return eof() ? none : m_result->rows[m_row][index];
 }
 
-bool Query::isNull(const QString& name) const { return cell(fieldIndex(name)).null; }
+bool Query::isNull(const QString& name) const
+{
+    return cell(fieldIndex(name)).null;
+}
 
 QString Query::fieldAsText(const QString& name) const
 {
@@ -238,6 +264,9 @@ QVariant Query::fieldValue(int index) const
     return cellAsVariant(cell(index), fieldKind(index));
 }
 
-int64_t Query::rowsAffected() const { return m_rowsAffected; }
+int64_t Query::rowsAffected() const
+{
+    return m_rowsAffected;
+}
 
 } // namespace jrx::db

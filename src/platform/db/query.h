@@ -92,9 +92,9 @@ public:
 
 private:
     struct Parsed;
-    Parsed& parsed() const;                    // made from the lines when first needed
-    Statement& preparedStatement();            // prepares on the server unless still prepared
-    const Cell& cell(int index) const;         // NULL when there is no current row
+    Parsed& parsed() const; // made from the lines when first needed
+    Statement& preparedStatement(); // prepares on the server unless still prepared
+    const Cell& cell(int index) const; // NULL when there is no current row
 
     Connection* m_connection = nullptr;
     QStringList m_sql;

@@ -27,7 +27,7 @@ struct Cell {
 };
 
 struct Column {
-    QString name;   // as the server names it
+    QString name; // as the server names it
     FieldKind kind;
 };
 

@@ -5,12 +5,18 @@
 namespace jrx::db {
 namespace {
 
-bool isNameStart(QChar c) { return c.isLetter() || c == u'_'; }
-bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
+bool isNameStart(QChar c)
+{
+    return c.isLetter() || c == u'_';
+}
+bool isNameChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_';
+}
 
 class Scanner {
 public:
-    explicit Scanner(const QString& text) : m_text(text) {}
+    explicit Scanner(const QString& text) : m_text(text) { }
 
     ParsedStatement run()
     {

@@ -11,11 +11,11 @@ namespace jrx::db {
 // several times (in any letter case) is one parameter.
 struct ParsedStatement {
     struct Piece {
-        QString text;        // the text before the parameter
-        int param = -1;      // index into names, -1 for the trailing text
+        QString text; // the text before the parameter
+        int param = -1; // index into names, -1 for the trailing text
     };
     std::vector<Piece> pieces;
-    QStringList names;       // as first written
+    QStringList names; // as first written
 
     bool isBlank() const;
     int indexOf(const QString& name) const; // -1 when the statement has no such parameter

@@ -16,7 +16,9 @@ struct StoredProc::State {
     std::vector<Cell> outputs;
 };
 
-StoredProc::StoredProc(QObject* owner) : QObject(owner) {}
+StoredProc::StoredProc(QObject* owner) : QObject(owner)
+{
+}
 
 StoredProc::~StoredProc() = default;
 

@@ -15,9 +15,9 @@ struct Cell;
 enum class ParamDirection { Input, Output, InputOutput, Result };
 
 struct ProcParam {
-    QString name;            // as the server declares it
+    QString name; // as the server declares it
     ParamDirection direction;
-    QString typeName;        // the server's type name
+    QString typeName; // the server's type name
 };
 
 // A stored procedure or function called by name. prepare() asks the server for
@@ -34,7 +34,7 @@ public:
     void setProcName(const QString& name); // unprepares
     const QString& procName() const { return m_procName; }
 
-    void prepare();   // raises DbError when the server has no such procedure
+    void prepare(); // raises DbError when the server has no such procedure
     void unprepare();
     bool prepared() const;
     const QList<ProcParam>& params() const; // empty until prepared

@@ -22,9 +22,12 @@ void initialiseCurlOnce()
 long curlTlsLevel(TlsMode mode)
 {
     switch (mode) {
-    case TlsMode::Auto: return CURLUSESSL_TRY;
-    case TlsMode::Require: return CURLUSESSL_ALL;
-    case TlsMode::Never: return CURLUSESSL_NONE;
+    case TlsMode::Auto:
+        return CURLUSESSL_TRY;
+    case TlsMode::Require:
+        return CURLUSESSL_ALL;
+    case TlsMode::Never:
+        return CURLUSESSL_NONE;
     }
     return CURLUSESSL_TRY;
 }
@@ -43,15 +46,24 @@ void requirePlainName(const QString& name, const QString& kind)
 QString reasonOf(CURLcode code)
 {
     switch (code) {
-    case CURLE_LOGIN_DENIED: return QStringLiteral("the server refused the user name or password");
-    case CURLE_OPERATION_TIMEDOUT: return QStringLiteral("the server did not answer in time");
-    case CURLE_COULDNT_CONNECT: return QStringLiteral("the server cannot be reached");
-    case CURLE_COULDNT_RESOLVE_HOST: return QStringLiteral("the server's name is not known");
-    case CURLE_USE_SSL_FAILED: return QStringLiteral("the server does not offer TLS, which the settings require");
-    case CURLE_PEER_FAILED_VERIFICATION: return QStringLiteral("the server's TLS certificate is not trusted");
-    case CURLE_REMOTE_ACCESS_DENIED: return QStringLiteral("the server refused it");
-    case CURLE_UPLOAD_FAILED: return QStringLiteral("the server did not take the file");
-    default: return QString::fromUtf8(curl_easy_strerror(code));
+    case CURLE_LOGIN_DENIED:
+        return QStringLiteral("the server refused the user name or password");
+    case CURLE_OPERATION_TIMEDOUT:
+        return QStringLiteral("the server did not answer in time");
+    case CURLE_COULDNT_CONNECT:
+        return QStringLiteral("the server cannot be reached");
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return QStringLiteral("the server's name is not known");
+    case CURLE_USE_SSL_FAILED:
+        return QStringLiteral("the server does not offer TLS, which the settings require");
+    case CURLE_PEER_FAILED_VERIFICATION:
+        return QStringLiteral("the server's TLS certificate is not trusted");
+    case CURLE_REMOTE_ACCESS_DENIED:
+        return QStringLiteral("the server refused it");
+    case CURLE_UPLOAD_FAILED:
+        return QStringLiteral("the server did not take the file");
+    default:
+        return QString::fromUtf8(curl_easy_strerror(code));
     }
 }
 
@@ -79,7 +91,9 @@ struct FtpClient::Session {
     Session& operator=(const Session&) = delete;
 };
 
-FtpClient::FtpClient(FtpSettings settings) : m_settings(std::move(settings)) {}
+FtpClient::FtpClient(FtpSettings settings) : m_settings(std::move(settings))
+{
+}
 
 FtpClient::~FtpClient() = default;
 
@@ -203,7 +217,8 @@ void FtpClient::run(const QString& action)
     const CURLcode code = curl_easy_perform(m_session->curl);
     if (code == CURLE_OK)
         return;
-    QString message = QStringLiteral("FTP server %1 port %2: %3 failed: %4").arg(m_host).arg(m_port).arg(action, reasonOf(code));
+    QString message =
+        QStringLiteral("FTP server %1 port %2: %3 failed: %4").arg(m_host).arg(m_port).arg(action, reasonOf(code));
     const QString detail = QString::fromUtf8(m_session->errorText).trimmed();
     if (!detail.isEmpty())
         message += QStringLiteral(" (%1)").arg(detail);

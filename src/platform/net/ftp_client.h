@@ -10,9 +10,9 @@ namespace jrx::net {
 // Whether the FTP client protects the session with explicit TLS (AUTH TLS),
 // for the login and for the files sent.
 enum class TlsMode {
-    Auto,    // TLS when the server offers it, plain FTP when it does not
+    Auto, // TLS when the server offers it, plain FTP when it does not
     Require, // refuse a server that does not offer TLS
-    Never,   // plain FTP even where TLS is offered
+    Never, // plain FTP even where TLS is offered
 };
 
 struct FtpSettings {

@@ -10,7 +10,9 @@
 
 namespace jrx::net {
 
-WebRequest::WebRequest(QObject* parent) : QObject(parent), m_manager(new QNetworkAccessManager(this)) {}
+WebRequest::WebRequest(QObject* parent) : QObject(parent), m_manager(new QNetworkAccessManager(this))
+{
+}
 
 WebRequest::~WebRequest()
 {

@@ -5,8 +5,8 @@
 #include "platform/report/text_layout.h"
 
 #include <QFileInfo>
-#include <algorithm>
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace jrx::report {
 
@@ -28,8 +28,10 @@ QString objectWhere(const ReportObject& o)
 // written <span foreground=...>.
 QString toPangoMarkup(const QString& literal)
 {
-    static const QRegularExpression fontOpen(QStringLiteral("<font(\\s[^>]*)?>"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression colorAttr(QStringLiteral("\\bcolor\\s*="), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression fontOpen(QStringLiteral("<font(\\s[^>]*)?>"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression colorAttr(QStringLiteral("\\bcolor\\s*="),
+                                              QRegularExpression::CaseInsensitiveOption);
     QString out;
     int last = 0;
     for (auto it = fontOpen.globalMatch(literal); it.hasNext();) {
@@ -63,11 +65,16 @@ public:
                                   QStringLiteral("unknown master dataset %1").arg(q.master));
             checkMasterChain(q);
             for (const QueryDef::Param& p : q.params)
-                m_out.params.insert(&p, expression(p.expression, p.pos, QStringLiteral("query %1, parameter %2").arg(q.name, p.name)));
+                m_out.params.insert(
+                    &p, expression(p.expression, p.pos, QStringLiteral("query %1, parameter %2").arg(q.name, p.name)));
         }
-        const struct { const std::optional<Band>& band; AggregateScope scope; } singles[] = {
-            {m_model.reportTitle, AggregateScope::Report}, {m_model.pageHeader, AggregateScope::Page},
-            {m_model.pageFooter, AggregateScope::Page}, {m_model.reportSummary, AggregateScope::Report}};
+        const struct {
+            const std::optional<Band>& band;
+            AggregateScope scope;
+        } singles[] = {{m_model.reportTitle, AggregateScope::Report},
+                       {m_model.pageHeader, AggregateScope::Page},
+                       {m_model.pageFooter, AggregateScope::Page},
+                       {m_model.reportSummary, AggregateScope::Report}};
         for (const auto& s : singles)
             if (s.band)
                 compileBand(*s.band, {s.scope, nullptr, nullptr});
@@ -132,13 +139,17 @@ private:
                               QStringLiteral("unknown dataset %1").arg(d.dataset));
         const BandPlace inBand{AggregateScope::Band, &d, outerGroup};
         compileBand(d.band, inBand);
-        if (d.header) compileBand(*d.header, inBand);
-        if (d.footer) compileBand(*d.footer, inBand);
+        if (d.header)
+            compileBand(*d.header, inBand);
+        if (d.footer)
+            compileBand(*d.footer, inBand);
         for (const GroupDef& g : d.groups) {
             m_out.groups.insert(&g, expression(g.condition, g.pos, QStringLiteral("group of band ") + d.band.name));
             const BandPlace inGroup{AggregateScope::Group, &d, &g};
-            if (g.header) compileBand(*g.header, inGroup);
-            if (g.footer) compileBand(*g.footer, inGroup);
+            if (g.header)
+                compileBand(*g.header, inGroup);
+            if (g.footer)
+                compileBand(*g.footer, inGroup);
         }
         for (const DataBandDef& child : d.details)
             compileData(child, nullptr);
@@ -216,8 +227,9 @@ private:
         try {
             e = Expression::parse(text);
         } catch (const ExpressionError& err) {
-            throw reportError(m_model, pos, where,
-                              QStringLiteral("%1 at character %2 of \"%3\"").arg(err.message()).arg(err.offset() + 1).arg(text));
+            throw reportError(
+                m_model, pos, where,
+                QStringLiteral("%1 at character %2 of \"%3\"").arg(err.message()).arg(err.offset() + 1).arg(text));
         }
         check(e.root(), pos, where, place, shown);
         return e;
@@ -225,7 +237,8 @@ private:
 
     // shown: the node's value goes straight into a text (possibly through
     // "+" joins), the one place where the page count may stand before it is known.
-    void check(const ExprNode& n, SourcePos pos, const QString& where, const std::optional<BandPlace>& place, bool shown)
+    void check(const ExprNode& n, SourcePos pos, const QString& where, const std::optional<BandPlace>& place,
+               bool shown)
     {
         auto fail = [&](const QString& message) { throw reportError(m_model, pos, where, message); };
         switch (n.type) {
@@ -246,7 +259,10 @@ private:
             if (!f)
                 fail(QStringLiteral("unknown function %1").arg(n.name));
             if (int(n.args.size()) != f->parameters.size())
-                fail(QStringLiteral("%1 takes %2 argument(s), %3 given").arg(f->name).arg(f->parameters.size()).arg(n.args.size()));
+                fail(QStringLiteral("%1 takes %2 argument(s), %3 given")
+                         .arg(f->name)
+                         .arg(f->parameters.size())
+                         .arg(n.args.size()));
             break;
         }
         case ExprNode::Type::Aggregate:
@@ -276,7 +292,8 @@ private:
         const size_t first = count ? 0 : 1; // index of the band argument
         if (n.args.size() < first || n.args.size() > first + 2)
             fail(count ? QStringLiteral("COUNT takes a band and an optional reset: Count(Band[, 'page'])")
-                       : QStringLiteral("%1 takes a value, a band and an optional reset: %1(value, Band[, 'page'])").arg(n.name));
+                       : QStringLiteral("%1 takes a value, a band and an optional reset: %1(value, Band[, 'page'])")
+                             .arg(n.name));
         if (!place)
             fail(QStringLiteral("%1 cannot be used here").arg(n.name));
         AggregateUse use;
@@ -285,7 +302,8 @@ private:
             const QString band = nameArgument(*n.args[first]);
             use.counted = m_bands.value(band);
             if (!use.counted)
-                fail(QStringLiteral("%1 names no data band: %2").arg(n.name, band.isEmpty() ? QStringLiteral("?") : band));
+                fail(QStringLiteral("%1 names no data band: %2")
+                         .arg(n.name, band.isEmpty() ? QStringLiteral("?") : band));
         } else {
             use.counted = place->owner;
             if (!use.counted)
@@ -294,9 +312,10 @@ private:
         use.scope = place->scope;
         if (n.args.size() > first + 1) {
             const QString scope = nameArgument(*n.args[first + 1]);
-            static const QHash<QString, AggregateScope> scopes = {
-                {QStringLiteral("BAND"), AggregateScope::Band}, {QStringLiteral("GROUP"), AggregateScope::Group},
-                {QStringLiteral("PAGE"), AggregateScope::Page}, {QStringLiteral("REPORT"), AggregateScope::Report}};
+            static const QHash<QString, AggregateScope> scopes = {{QStringLiteral("BAND"), AggregateScope::Band},
+                                                                  {QStringLiteral("GROUP"), AggregateScope::Group},
+                                                                  {QStringLiteral("PAGE"), AggregateScope::Page},
+                                                                  {QStringLiteral("REPORT"), AggregateScope::Report}};
             if (!scopes.contains(scope))
                 fail(QStringLiteral("the reset of %1 must be 'band', 'group', 'page' or 'report'").arg(n.name));
             use.scope = scopes.value(scope);

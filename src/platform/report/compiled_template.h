@@ -23,9 +23,9 @@ struct TextPart {
 };
 
 struct CompiledObject {
-    QString where;                           // "text Total", for messages
-    std::vector<TextPart> parts;             // text objects
-    std::optional<Expression> value;         // checked state, picture field
+    QString where; // "text Total", for messages
+    std::vector<TextPart> parts; // text objects
+    std::optional<Expression> value; // checked state, picture field
 };
 
 enum class AggregateScope { Band, Group, Page, Report };
@@ -34,10 +34,10 @@ enum class AggregateScope { Band, Group, Page, Report };
 // takes and when it starts again from nothing.
 struct AggregateUse {
     const ExprNode* node = nullptr;
-    const DataBandDef* counted = nullptr;    // its rows are summed
+    const DataBandDef* counted = nullptr; // its rows are summed
     AggregateScope scope = AggregateScope::Report;
-    const DataBandDef* resetBand = nullptr;  // Band scope: restarts with each run of this band
-    const GroupDef* resetGroup = nullptr;    // Group scope: restarts with each group
+    const DataBandDef* resetBand = nullptr; // Band scope: restarts with each run of this band
+    const GroupDef* resetGroup = nullptr; // Group scope: restarts with each group
 };
 
 // The template's expressions parsed and their names checked against the
@@ -47,8 +47,8 @@ struct CompiledTemplate {
     QHash<const ReportObject*, CompiledObject> objects;
     QHash<const GroupDef*, Expression> groups;
     QHash<const QueryDef::Param*, Expression> params;
-    QHash<QString, Expression> variables;    // upper-cased names; host values win
-    QHash<QString, QString> variableWhere;   // for messages
+    QHash<QString, Expression> variables; // upper-cased names; host values win
+    QHash<QString, QString> variableWhere; // for messages
     std::vector<AggregateUse> aggregates;
     std::vector<TextPart> title;
 

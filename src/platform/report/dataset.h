@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-#include <QList>
 
-namespace jrx::db { class Query; }
+namespace jrx::db {
+class Query;
+}
 
 namespace jrx::report {
 
@@ -20,8 +22,8 @@ public:
     virtual void next() = 0;
     virtual bool eof() const = 0;
     virtual int rowCount() const = 0;
-    virtual int recNo() const = 0;      // 0-based current row
-    virtual void moveTo(int row) = 0;   // row may be rowCount() (past the end)
+    virtual int recNo() const = 0; // 0-based current row
+    virtual void moveTo(int row) = 0; // row may be rowCount() (past the end)
     virtual bool hasField(const QString& name) const = 0;
     virtual QVariant value(const QString& name) const = 0;
 };
@@ -30,7 +32,7 @@ public:
 // current row. The query must outlive the report's preparation.
 class QueryDataset : public Dataset {
 public:
-    explicit QueryDataset(db::Query& query) : m_query(query) {}
+    explicit QueryDataset(db::Query& query) : m_query(query) { }
 
     void first() override;
     void next() override;

@@ -18,8 +18,8 @@ namespace jrx::report {
 // and JPEG agree. Items hold no layout objects; text is shaped again (from a
 // cache) when drawn.
 struct TextItem {
-    QRectF box;          // the text's area, padding already taken off
-    QString text;        // Pango markup when markup is set, plain text otherwise
+    QRectF box; // the text's area, padding already taken off
+    QString text; // Pango markup when markup is set, plain text otherwise
     FontSpec font;
     QColor color;
     HAlign hAlign = HAlign::Left;
@@ -38,7 +38,7 @@ struct LineItem {
 // object may have only some of them.
 struct BoxItem {
     QRectF box;
-    QColor fill;         // invalid: none
+    QColor fill; // invalid: none
     double lineWidth = 0;
     QColor lineColor;
     bool left = false, top = false, right = false, bottom = false;
@@ -60,7 +60,7 @@ struct CheckBoxItem {
 using PageItem = std::variant<TextItem, LineItem, BoxItem, ImageItem, CheckBoxItem>;
 
 struct Page {
-    QSizeF size;         // points
+    QSizeF size; // points
     std::vector<PageItem> items;
 };
 

@@ -19,7 +19,7 @@ cairo_status_t writeToFile(void* closure, const unsigned char* data, unsigned in
 {
     auto* file = static_cast<QSaveFile*>(closure);
     return file->write(reinterpret_cast<const char*>(data), length) == qint64(length) ? CAIRO_STATUS_SUCCESS
-                                                                                   : CAIRO_STATUS_WRITE_ERROR;
+                                                                                      : CAIRO_STATUS_WRITE_ERROR;
 }
 
 void openForWriting(QSaveFile& file)
@@ -59,7 +59,8 @@ void exportPdf(const Document& document, const QString& path, const PdfInfo& inf
     cairo_surface_destroy(surface);
     if (status != CAIRO_STATUS_SUCCESS) {
         file.cancelWriting();
-        throw Error(QStringLiteral("%1 cannot be written: %2").arg(path, QString::fromUtf8(cairo_status_to_string(status))));
+        throw Error(
+            QStringLiteral("%1 cannot be written: %2").arg(path, QString::fromUtf8(cairo_status_to_string(status))));
     }
     commit(file);
 }

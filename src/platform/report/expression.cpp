@@ -9,23 +9,32 @@
 namespace jrx::report {
 namespace {
 
-QString upper(const QString& s) { return upperName(s); }
+QString upper(const QString& s)
+{
+    return upperName(s);
+}
 
-bool isNameStart(QChar c) { return c.isLetter() || c == u'_'; }
-bool isNamePart(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'#' || c.isMark(); }
+bool isNameStart(QChar c)
+{
+    return c.isLetter() || c == u'_';
+}
+bool isNamePart(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_' || c == u'#' || c.isMark();
+}
 
 struct Token {
     enum class Kind { End, Number, Text, Name, Field, VariableRef, Operator };
     Kind kind = Kind::End;
     int offset = 0;
-    QString text;      // Name: as written; Operator: the symbol; Text: the value; Field: dataset
-    QString field;     // Field: the field name
+    QString text; // Name: as written; Operator: the symbol; Text: the value; Field: dataset
+    QString field; // Field: the field name
     Value number;
 };
 
 class Lexer {
 public:
-    explicit Lexer(const QString& text) : m_s(text) {}
+    explicit Lexer(const QString& text) : m_s(text) { }
 
     Token next()
     {
@@ -175,8 +184,8 @@ using Node = std::unique_ptr<ExprNode>;
 
 bool isAggregateName(const QString& n)
 {
-    return n == QLatin1String("SUM") || n == QLatin1String("COUNT") || n == QLatin1String("AVG")
-        || n == QLatin1String("MIN") || n == QLatin1String("MAX");
+    return n == QLatin1String("SUM") || n == QLatin1String("COUNT") || n == QLatin1String("AVG") ||
+        n == QLatin1String("MIN") || n == QLatin1String("MAX");
 }
 
 class Parser {
@@ -212,17 +221,18 @@ private:
     QString tokenText() const
     {
         switch (m_tok.kind) {
-        case Token::Kind::Number: return m_tok.number.toText();
-        case Token::Kind::Text: return QLatin1Char('\'') + m_tok.text + QLatin1Char('\'');
-        case Token::Kind::End: return QStringLiteral("end of expression");
-        default: return m_tok.text;
+        case Token::Kind::Number:
+            return m_tok.number.toText();
+        case Token::Kind::Text:
+            return QLatin1Char('\'') + m_tok.text + QLatin1Char('\'');
+        case Token::Kind::End:
+            return QStringLiteral("end of expression");
+        default:
+            return m_tok.text;
         }
     }
 
-    bool isOp(const char* op) const
-    {
-        return m_tok.kind == Token::Kind::Operator && m_tok.text == QLatin1String(op);
-    }
+    bool isOp(const char* op) const { return m_tok.kind == Token::Kind::Operator && m_tok.text == QLatin1String(op); }
     bool isWord(const char* word) const
     {
         return m_tok.kind == Token::Kind::Name && upper(m_tok.text) == QLatin1String(word);
@@ -388,9 +398,14 @@ private:
     Node nameNode(const Token& t, bool bare)
     {
         const QString n = upper(t.text);
-        static const struct { const char* name; SystemValue value; } systemNames[] = {
-            {"LINE#", SystemValue::Line}, {"PAGE#", SystemValue::Page},
-            {"TOTALPAGES#", SystemValue::TotalPages}, {"DATE", SystemValue::Date}, {"TIME", SystemValue::Time}};
+        static const struct {
+            const char* name;
+            SystemValue value;
+        } systemNames[] = {{"LINE#", SystemValue::Line},
+                           {"PAGE#", SystemValue::Page},
+                           {"TOTALPAGES#", SystemValue::TotalPages},
+                           {"DATE", SystemValue::Date},
+                           {"TIME", SystemValue::Time}};
         for (const auto& s : systemNames) {
             if (n == QLatin1String(s.name)) {
                 Node node = make(ExprNode::Type::System, t.offset);
@@ -429,8 +444,9 @@ private:
         expect(")");
         if (type == ExprNode::Type::Builtin && (int(node->args.size()) < minArgs || int(node->args.size()) > maxArgs))
             throw ExpressionError(QStringLiteral("%1 takes %2 argument(s), %3 given")
-                                      .arg(t.text).arg(minArgs == maxArgs ? QString::number(minArgs)
-                                                                         : QStringLiteral("%1 to %2").arg(minArgs).arg(maxArgs))
+                                      .arg(t.text)
+                                      .arg(minArgs == maxArgs ? QString::number(minArgs)
+                                                              : QStringLiteral("%1 to %2").arg(minArgs).arg(maxArgs))
                                       .arg(node->args.size()),
                                   t.offset);
         return node;
@@ -446,7 +462,10 @@ private:
     throw ExpressionError(QStringLiteral("%1 cannot be used with %2").arg(what, n.op), n.offset);
 }
 
-bool isTextLike(const Value& v) { return v.kind() == Value::Kind::Text || v.kind() == Value::Kind::Bytes; }
+bool isTextLike(const Value& v)
+{
+    return v.kind() == Value::Kind::Text || v.kind() == Value::Kind::Bytes;
+}
 
 Value arithmetic(const ExprNode& n, const Value& a, const Value& b)
 {
@@ -458,8 +477,8 @@ Value arithmetic(const ExprNode& n, const Value& a, const Value& b)
     if (a.isNull() && b.isNull())
         return {};
     const bool dates = a.kind() == Value::Kind::DateTime || b.kind() == Value::Kind::DateTime;
-    const bool integers = (a.kind() == Value::Kind::Integer || a.isNull() || a.kind() == Value::Kind::Bool)
-        && (b.kind() == Value::Kind::Integer || b.isNull() || b.kind() == Value::Kind::Bool);
+    const bool integers = (a.kind() == Value::Kind::Integer || a.isNull() || a.kind() == Value::Kind::Bool) &&
+        (b.kind() == Value::Kind::Integer || b.isNull() || b.kind() == Value::Kind::Bool);
     if (op == QLatin1String("DIV") || op == QLatin1String("MOD")) {
         const qint64 x = a.toInteger(), y = b.toInteger();
         if (y == 0)
@@ -477,9 +496,9 @@ Value arithmetic(const ExprNode& n, const Value& a, const Value& b)
     if (integers) {
         qint64 r = 0;
         const qint64 x = a.toInteger(), y = b.toInteger();
-        const bool overflow = op == QLatin1String("+")   ? __builtin_add_overflow(x, y, &r)
-                            : op == QLatin1String("-")   ? __builtin_sub_overflow(x, y, &r)
-                                                         : __builtin_mul_overflow(x, y, &r);
+        const bool overflow = op == QLatin1String("+") ? __builtin_add_overflow(x, y, &r)
+            : op == QLatin1String("-")                 ? __builtin_sub_overflow(x, y, &r)
+                                                       : __builtin_mul_overflow(x, y, &r);
         if (!overflow)
             return r;
     }
@@ -501,11 +520,16 @@ Value compare(const ExprNode& n, const Value& a, const Value& b)
         c = x < y ? -1 : x > y ? 1 : 0;
     }
     const QString& op = n.op;
-    if (op == QLatin1String("=")) return c == 0;
-    if (op == QLatin1String("<>")) return c != 0;
-    if (op == QLatin1String("<")) return c < 0;
-    if (op == QLatin1String(">")) return c > 0;
-    if (op == QLatin1String("<=")) return c <= 0;
+    if (op == QLatin1String("="))
+        return c == 0;
+    if (op == QLatin1String("<>"))
+        return c != 0;
+    if (op == QLatin1String("<"))
+        return c < 0;
+    if (op == QLatin1String(">"))
+        return c > 0;
+    if (op == QLatin1String("<="))
+        return c <= 0;
     return c >= 0;
 }
 
@@ -524,14 +548,22 @@ Value builtin(const ExprNode& n, EvalScope& scope)
     a.reserve(n.args.size());
     for (const auto& arg : n.args)
         a.push_back(evaluateNode(*arg, scope));
-    if (f == QLatin1String("FORMATFLOAT")) return formatNumber(a[0].toText(), a[1].toFloat());
-    if (f == QLatin1String("FORMATDATETIME")) return formatDateTime(a[0].toText(), a[1].toDateTime());
-    if (f == QLatin1String("DATETOSTR")) return formatDateTime(QStringLiteral("dd/mm/yyyy"), a[0].toDateTime());
-    if (f == QLatin1String("TRIM")) return a[0].toText().trimmed();
-    if (f == QLatin1String("UPPERCASE")) return a[0].toText().toUpper();
-    if (f == QLatin1String("LOWERCASE")) return a[0].toText().toLower();
-    if (f == QLatin1String("LENGTH")) return qint64(a[0].toText().size());
-    if (f == QLatin1String("POS")) return qint64(a[1].toText().indexOf(a[0].toText()) + 1);
+    if (f == QLatin1String("FORMATFLOAT"))
+        return formatNumber(a[0].toText(), a[1].toFloat());
+    if (f == QLatin1String("FORMATDATETIME"))
+        return formatDateTime(a[0].toText(), a[1].toDateTime());
+    if (f == QLatin1String("DATETOSTR"))
+        return formatDateTime(QStringLiteral("dd/mm/yyyy"), a[0].toDateTime());
+    if (f == QLatin1String("TRIM"))
+        return a[0].toText().trimmed();
+    if (f == QLatin1String("UPPERCASE"))
+        return a[0].toText().toUpper();
+    if (f == QLatin1String("LOWERCASE"))
+        return a[0].toText().toLower();
+    if (f == QLatin1String("LENGTH"))
+        return qint64(a[0].toText().size());
+    if (f == QLatin1String("POS"))
+        return qint64(a[1].toText().indexOf(a[0].toText()) + 1);
     if (f == QLatin1String("COPY")) {
         const QString s = a[0].toText();
         const qint64 start = std::max<qint64>(a[1].toInteger(), 1) - 1;
@@ -547,8 +579,10 @@ Value builtin(const ExprNode& n, EvalScope& scope)
         const char32_t c = char32_t(code);
         return QString::fromUcs4(&c, 1);
     }
-    if (f == QLatin1String("INTTOSTR")) return QString::number(a[0].toInteger());
-    if (f == QLatin1String("FLOATTOSTR")) return Value(a[0].toFloat()).toText();
+    if (f == QLatin1String("INTTOSTR"))
+        return QString::number(a[0].toInteger());
+    if (f == QLatin1String("FLOATTOSTR"))
+        return Value(a[0].toFloat()).toText();
     if (f == QLatin1String("STRTOINT") || f == QLatin1String("STRTOFLOAT")) {
         bool ok = false;
         const QString s = a[0].toText().trimmed();
@@ -558,10 +592,12 @@ Value builtin(const ExprNode& n, EvalScope& scope)
         return f == QLatin1String("STRTOINT") ? Value(Value(v).toInteger()) : Value(v);
     }
     if (f == QLatin1String("ROUND")) {
-        const double r = roundHalfAway(a[0].toFloat(), a.size() > 1 ? int(std::clamp<qint64>(a[1].toInteger(), 0, 15)) : 0);
+        const double r =
+            roundHalfAway(a[0].toFloat(), a.size() > 1 ? int(std::clamp<qint64>(a[1].toInteger(), 0, 15)) : 0);
         return a.size() > 1 ? Value(r) : Value(Value(r).toInteger());
     }
-    if (f == QLatin1String("TRUNC")) return Value(a[0].toInteger());
+    if (f == QLatin1String("TRUNC"))
+        return Value(a[0].toInteger());
     if (f == QLatin1String("ABS")) {
         if (a[0].kind() == Value::Kind::Integer && a[0].toInteger() != std::numeric_limits<qint64>::min())
             return std::abs(a[0].toInteger());
@@ -574,11 +610,15 @@ Value builtin(const ExprNode& n, EvalScope& scope)
 
 bool builtinArity(const QString& upperName, int& minArgs, int& maxArgs)
 {
-    static const struct { const char* name; int min, max; } table[] = {
-        {"IIF", 3, 3}, {"FORMATFLOAT", 2, 2}, {"FORMATDATETIME", 2, 2}, {"DATETOSTR", 1, 1},
-        {"TRIM", 1, 1}, {"UPPERCASE", 1, 1}, {"LOWERCASE", 1, 1}, {"LENGTH", 1, 1}, {"POS", 2, 2},
-        {"COPY", 3, 3}, {"CHR", 1, 1}, {"INTTOSTR", 1, 1}, {"FLOATTOSTR", 1, 1}, {"STRTOINT", 1, 1},
-        {"STRTOFLOAT", 1, 1}, {"ROUND", 1, 2}, {"TRUNC", 1, 1}, {"ABS", 1, 1}};
+    static const struct {
+        const char* name;
+        int min, max;
+    } table[] = {{"IIF", 3, 3},        {"FORMATFLOAT", 2, 2}, {"FORMATDATETIME", 2, 2},
+                 {"DATETOSTR", 1, 1},  {"TRIM", 1, 1},        {"UPPERCASE", 1, 1},
+                 {"LOWERCASE", 1, 1},  {"LENGTH", 1, 1},      {"POS", 2, 2},
+                 {"COPY", 3, 3},       {"CHR", 1, 1},         {"INTTOSTR", 1, 1},
+                 {"FLOATTOSTR", 1, 1}, {"STRTOINT", 1, 1},    {"STRTOFLOAT", 1, 1},
+                 {"ROUND", 1, 2},      {"TRUNC", 1, 1},       {"ABS", 1, 1}};
     for (const auto& entry : table) {
         if (upperName == QLatin1String(entry.name)) {
             minArgs = entry.min;
@@ -597,17 +637,26 @@ Expression Expression::parse(const QString& text)
     return e;
 }
 
-Value Expression::evaluate(EvalScope& scope) const { return evaluateNode(*m_root, scope); }
+Value Expression::evaluate(EvalScope& scope) const
+{
+    return evaluateNode(*m_root, scope);
+}
 
 Value evaluateNode(const ExprNode& n, EvalScope& scope)
 {
     switch (n.type) {
-    case ExprNode::Type::Literal: return n.literal;
-    case ExprNode::Type::Field: return scope.field(n);
-    case ExprNode::Type::Variable: return scope.variable(n);
-    case ExprNode::Type::System: return scope.system(n);
-    case ExprNode::Type::Aggregate: return scope.aggregate(n);
-    case ExprNode::Type::Builtin: return builtin(n, scope);
+    case ExprNode::Type::Literal:
+        return n.literal;
+    case ExprNode::Type::Field:
+        return scope.field(n);
+    case ExprNode::Type::Variable:
+        return scope.variable(n);
+    case ExprNode::Type::System:
+        return scope.system(n);
+    case ExprNode::Type::Aggregate:
+        return scope.aggregate(n);
+    case ExprNode::Type::Builtin:
+        return builtin(n, scope);
     case ExprNode::Type::HostCall: {
         std::vector<Value> args;
         args.reserve(n.args.size());

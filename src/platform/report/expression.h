@@ -14,7 +14,7 @@ namespace jrx::report {
 // template position.
 class ExpressionError : public Error {
 public:
-    ExpressionError(const QString& message, int offset) : Error(message), m_offset(offset) {}
+    ExpressionError(const QString& message, int offset) : Error(message), m_offset(offset) { }
     int offset() const { return m_offset; }
 
 private:
@@ -30,11 +30,11 @@ struct ExprNode {
     enum class Type { Literal, Field, Variable, System, Unary, Binary, Builtin, Aggregate, HostCall };
     Type type = Type::Literal;
     int offset = 0;
-    Value literal;      // Literal
-    QString name;       // Field: dataset; Variable, calls: the upper-cased name
-    QString field;      // Field: the field name as written
+    Value literal; // Literal
+    QString name; // Field: dataset; Variable, calls: the upper-cased name
+    QString field; // Field: the field name as written
     SystemValue system = SystemValue::Line;
-    QString op;         // Unary/Binary: "+", "-", "*", "/", "DIV", "MOD", "=", "<>", "<", ">", "<=", ">=", "AND", "OR", "NOT"
+    QString op; // Unary/Binary: "+", "-", "*", "/", "DIV", "MOD", "=", "<>", "<", ">", "<=", ">=", "AND", "OR", "NOT"
     std::vector<std::unique_ptr<ExprNode>> args;
 };
 

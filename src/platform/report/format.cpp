@@ -34,9 +34,9 @@ QStringList sections(const QString& pattern)
 
 struct NumberPattern {
     QString prefix, suffix;
-    int minWhole = 0;     // "0" before the point
-    int minDecimals = 0;  // "0" after the point
-    int maxDecimals = 0;  // "0" and "#" after the point
+    int minWhole = 0; // "0" before the point
+    int minDecimals = 0; // "0" after the point
+    int maxDecimals = 0; // "0" and "#" after the point
     bool thousands = false;
     bool hasDigits = false;
 };
@@ -161,13 +161,27 @@ QString formatDateTime(const QString& pattern, TDateTime value)
             ++run;
         auto two = [](int n, int width) { return QString::number(n).rightJustified(width, u'0'); };
         switch (c.toLower().unicode()) {
-        case 'd': out += run >= 2 ? two(d.day(), 2) : QString::number(d.day()); break;
-        case 'm': out += run >= 2 ? two(d.month(), 2) : QString::number(d.month()); break;
-        case 'y': out += run >= 3 ? two(d.year(), 4) : two(d.year() % 100, 2); break;
-        case 'h': out += run >= 2 ? two(t.hour(), 2) : QString::number(t.hour()); break;
-        case 'n': out += run >= 2 ? two(t.minute(), 2) : QString::number(t.minute()); break;
-        case 's': out += run >= 2 ? two(t.second(), 2) : QString::number(t.second()); break;
-        default: out += pattern.mid(i, run); break;
+        case 'd':
+            out += run >= 2 ? two(d.day(), 2) : QString::number(d.day());
+            break;
+        case 'm':
+            out += run >= 2 ? two(d.month(), 2) : QString::number(d.month());
+            break;
+        case 'y':
+            out += run >= 3 ? two(d.year(), 4) : two(d.year() % 100, 2);
+            break;
+        case 'h':
+            out += run >= 2 ? two(t.hour(), 2) : QString::number(t.hour());
+            break;
+        case 'n':
+            out += run >= 2 ? two(t.minute(), 2) : QString::number(t.minute());
+            break;
+        case 's':
+            out += run >= 2 ? two(t.second(), 2) : QString::number(t.second());
+            break;
+        default:
+            out += pattern.mid(i, run);
+            break;
         }
         i += run;
     }

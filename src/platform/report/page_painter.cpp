@@ -8,7 +8,10 @@
 namespace jrx::report {
 namespace {
 
-void setColor(cairo_t* cr, const QColor& c) { cairo_set_source_rgba(cr, c.redF(), c.greenF(), c.blueF(), c.alphaF()); }
+void setColor(cairo_t* cr, const QColor& c)
+{
+    cairo_set_source_rgba(cr, c.redF(), c.greenF(), c.blueF(), c.alphaF());
+}
 
 // Lines and frame sides of one width, colour and cap gathered into one path
 // and stroked once: every drawing operation costs a PDF surface a pass over
@@ -17,7 +20,7 @@ void setColor(cairo_t* cr, const QColor& c) { cairo_set_source_rgba(cr, c.redF()
 // so what covered a line still covers it; text never covers lines.
 class StrokeBatch {
 public:
-    explicit StrokeBatch(cairo_t* cr) : m_cr(cr) {}
+    explicit StrokeBatch(cairo_t* cr) : m_cr(cr) { }
 
     void add(const QColor& color, double width, cairo_line_cap_t cap, QPointF a, QPointF b)
     {
@@ -94,15 +97,16 @@ struct ItemPainter {
         QImage image = i.image;
         if (image.format() != QImage::Format_ARGB32_Premultiplied)
             image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        cairo_surface_t* source = cairo_image_surface_create_for_data(
-            const_cast<uchar*>(image.constBits()), CAIRO_FORMAT_ARGB32, image.width(), image.height(), int(image.bytesPerLine()));
+        cairo_surface_t* source =
+            cairo_image_surface_create_for_data(const_cast<uchar*>(image.constBits()), CAIRO_FORMAT_ARGB32,
+                                                image.width(), image.height(), int(image.bytesPerLine()));
         // One picture on every page (a logo in the page header) goes into a
         // PDF once: Cairo shares an image whose surfaces carry the same id.
         const QByteArray id = QByteArray::number(i.image.cacheKey());
         char* idCopy = qstrdup(id.constData());
-        cairo_surface_set_mime_data(source, CAIRO_MIME_TYPE_UNIQUE_ID, reinterpret_cast<const unsigned char*>(idCopy),
-                                    static_cast<unsigned long>(id.size()), [](void* p) { delete[] static_cast<char*>(p); },
-                                    idCopy);
+        cairo_surface_set_mime_data(
+            source, CAIRO_MIME_TYPE_UNIQUE_ID, reinterpret_cast<const unsigned char*>(idCopy),
+            static_cast<unsigned long>(id.size()), [](void* p) { delete[] static_cast<char*>(p); }, idCopy);
         double sx = i.box.width() / image.width(), sy = i.box.height() / image.height();
         double x = i.box.x(), y = i.box.y();
         if (i.keepAspect) {

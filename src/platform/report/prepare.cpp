@@ -19,9 +19,15 @@ constexpr double kPointsPerMm = 72.0 / 25.4;
 // Stands in for the page count until the last page is known.
 const QString kTotalPagesMark = QString(QChar(0xE000));
 
-double pt(double mm) { return mm * kPointsPerMm; }
+double pt(double mm)
+{
+    return mm * kPointsPerMm;
+}
 
-QRectF ptRect(const QRectF& mm) { return {pt(mm.x()), pt(mm.y()), pt(mm.width()), pt(mm.height())}; }
+QRectF ptRect(const QRectF& mm)
+{
+    return {pt(mm.x()), pt(mm.y()), pt(mm.width()), pt(mm.height())};
+}
 
 QString formatValue(const Value& v, const QString& format)
 {
@@ -34,11 +40,11 @@ QString formatValue(const Value& v, const QString& format)
 
 QVariant toDeclaredType(const Value& v, const QString& type)
 {
-    if (type == QLatin1String("REAL") || type == QLatin1String("DOUBLE") || type == QLatin1String("EXTENDED")
-        || type == QLatin1String("CURRENCY") || type == QLatin1String("SINGLE"))
+    if (type == QLatin1String("REAL") || type == QLatin1String("DOUBLE") || type == QLatin1String("EXTENDED") ||
+        type == QLatin1String("CURRENCY") || type == QLatin1String("SINGLE"))
         return v.toFloat();
-    if (type == QLatin1String("INTEGER") || type == QLatin1String("BYTE") || type == QLatin1String("WORD")
-        || type == QLatin1String("LONGINT") || type == QLatin1String("INT64") || type == QLatin1String("CARDINAL"))
+    if (type == QLatin1String("INTEGER") || type == QLatin1String("BYTE") || type == QLatin1String("WORD") ||
+        type == QLatin1String("LONGINT") || type == QLatin1String("INT64") || type == QLatin1String("CARDINAL"))
         return qlonglong(v.toInteger());
     if (type == QLatin1String("BOOLEAN"))
         return v.toBool();
@@ -66,10 +72,14 @@ struct Accumulator {
     Value result() const
     {
         const QString& f = use->node->name;
-        if (f == QLatin1String("COUNT")) return count;
-        if (f == QLatin1String("AVG")) return count ? sum / double(count) : 0.0;
-        if (f == QLatin1String("MIN")) return min;
-        if (f == QLatin1String("MAX")) return max;
+        if (f == QLatin1String("COUNT"))
+            return count;
+        if (f == QLatin1String("AVG"))
+            return count ? sum / double(count) : 0.0;
+        if (f == QLatin1String("MIN"))
+            return min;
+        if (f == QLatin1String("MAX"))
+            return max;
         return sum;
     }
 };
@@ -81,7 +91,7 @@ class Preparer : public EvalScope {
     };
 
 public:
-    Preparer(const ReportModel& model, const ReportContext& context) : m_model(model), m_context(context) {}
+    Preparer(const ReportModel& model, const ReportContext& context) : m_model(model), m_context(context) { }
 
     Document run()
     {
@@ -125,7 +135,10 @@ public:
         if (m_evaluatingVariables.contains(n.name))
             throw Error(QStringLiteral("variable %1 refers to itself").arg(n.name));
         m_evaluatingVariables.append(n.name);
-        struct Pop { QStringList& list; ~Pop() { list.removeLast(); } } pop{m_evaluatingVariables};
+        struct Pop {
+            QStringList& list;
+            ~Pop() { list.removeLast(); }
+        } pop{m_evaluatingVariables};
         try {
             return m_compiled.variables.value(n.name).evaluate(*this);
         } catch (const Error& e) {
@@ -136,10 +149,14 @@ public:
     Value system(const ExprNode& n) override
     {
         switch (n.system) {
-        case SystemValue::Line: return qint64(m_lines.empty() ? 0 : m_lines.back());
-        case SystemValue::Page: return qint64(m_pageNo);
-        case SystemValue::TotalPages: return kTotalPagesMark;
-        case SystemValue::Date: return TDateTime::now().dateOnly();
+        case SystemValue::Line:
+            return qint64(m_lines.empty() ? 0 : m_lines.back());
+        case SystemValue::Page:
+            return qint64(m_pageNo);
+        case SystemValue::TotalPages:
+            return kTotalPagesMark;
+        case SystemValue::Date:
+            return TDateTime::now().dateOnly();
         case SystemValue::Time: {
             const TDateTime now = TDateTime::now();
             return TDateTime(now.value() - now.dateOnly().value());
@@ -203,7 +220,9 @@ private:
     {
         std::vector<std::pair<QString, Value>> params;
         for (const QueryDef::Param& p : q.def->params)
-            params.emplace_back(p.name, evaluate(m_compiled.params.value(&p), p.pos, QStringLiteral("query %1, parameter %2").arg(q.def->name, p.name)));
+            params.emplace_back(p.name,
+                                evaluate(m_compiled.params.value(&p), p.pos,
+                                         QStringLiteral("query %1, parameter %2").arg(q.def->name, p.name)));
         try {
             q.query->run(params);
         } catch (const Error& e) {
@@ -230,8 +249,9 @@ private:
         try {
             return e.evaluate(*this);
         } catch (const ExpressionError& err) {
-            throw reportError(m_model, pos, where,
-                              QStringLiteral("%1 at character %2 of \"%3\"").arg(err.message()).arg(err.offset() + 1).arg(e.text()));
+            throw reportError(
+                m_model, pos, where,
+                QStringLiteral("%1 at character %2 of \"%3\"").arg(err.message()).arg(err.offset() + 1).arg(e.text()));
         } catch (const Error& err) {
             throw reportError(m_model, pos, where, err.message());
         }
@@ -295,7 +315,10 @@ private:
         m_lines.pop_back();
     }
 
-    Value groupValue(const GroupDef& g) { return evaluate(m_compiled.groups.value(&g), g.pos, QStringLiteral("group")); }
+    Value groupValue(const GroupDef& g)
+    {
+        return evaluate(m_compiled.groups.value(&g), g.pos, QStringLiteral("group"));
+    }
 
     static bool sameGroup(const Value& a, const Value& b) { return a.kind() == b.kind() && a.toText() == b.toText(); }
 
@@ -315,7 +338,8 @@ private:
             const GroupDef& g = d.groups[i];
             values[i] = groupValue(g);
             open[i] = true;
-            resetAggregates([&](const AggregateUse& u) { return u.scope == AggregateScope::Group && u.resetGroup == &g; });
+            resetAggregates(
+                [&](const AggregateUse& u) { return u.scope == AggregateScope::Group && u.resetGroup == &g; });
             if (g.header) {
                 if (g.header->startNewPage && m_lines.back() > 1)
                     newPageIfUsed();
@@ -368,7 +392,8 @@ private:
             try {
                 a->add(evaluateNode(*a->use->node->args[0], *this).toFloat());
             } catch (const Error& err) {
-                throw reportError(m_model, d.band.pos, QStringLiteral("aggregate over band ") + d.band.name, err.message());
+                throw reportError(m_model, d.band.pos, QStringLiteral("aggregate over band ") + d.band.name,
+                                  err.message());
             }
         }
     }
@@ -399,8 +424,8 @@ private:
             if (d->header && d->header->repeatOnEveryPage)
                 place(layoutBand(*d->header));
             for (const GroupDef& g : d->groups)
-                if (g.header && g.header->repeatOnEveryPage
-                    && std::find(m_openGroups.begin(), m_openGroups.end(), &g) != m_openGroups.end())
+                if (g.header && g.header->repeatOnEveryPage &&
+                    std::find(m_openGroups.begin(), m_openGroups.end(), &g) != m_openGroups.end())
                     place(layoutBand(*g.header));
         }
     }
@@ -485,9 +510,15 @@ private:
     static void move(LineItem& i, QPointF by) { i.line.translate(by); }
     static void grow(LineItem& i, double by) { i.line.setP2(i.line.p2() + QPointF(0, by)); }
     template <typename T>
-    static void grow(T& i, double by) { i.box.setHeight(i.box.height() + by); }
+    static void grow(T& i, double by)
+    {
+        i.box.setHeight(i.box.height() + by);
+    }
     template <typename T>
-    static void move(T& i, QPointF by) { i.box.translate(by); }
+    static void move(T& i, QPointF by)
+    {
+        i.box.translate(by);
+    }
 
     void layoutObject(const ReportObject& o, LaidOutBand& out)
     {
@@ -543,7 +574,8 @@ private:
             break;
         }
         case ReportObject::Kind::CheckBox:
-            out.items.emplace_back(CheckBoxItem{box, evaluate(*c.value, o.pos, c.where).toBool(), pt(o.lineWidth), o.lineColor});
+            out.items.emplace_back(
+                CheckBoxItem{box, evaluate(*c.value, o.pos, c.where).toBool(), pt(o.lineWidth), o.lineColor});
             break;
         case ReportObject::Kind::Picture: {
             const QImage image = o.file.isEmpty() ? imageFromField(o, c) : imageFromFile(o, c);
@@ -574,7 +606,8 @@ private:
             return {};
         const QImage image = QImage::fromData(bytes);
         if (image.isNull())
-            throw reportError(m_model, o.pos, c.where, QStringLiteral("the picture in %1 cannot be read").arg(o.imageExpression));
+            throw reportError(m_model, o.pos, c.where,
+                              QStringLiteral("the picture in %1 cannot be read").arg(o.imageExpression));
         return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     }
 
@@ -595,7 +628,7 @@ private:
     QHash<const DataBandDef*, std::vector<Accumulator*>> m_countedBy;
     QHash<QString, QImage> m_images;
     QStringList m_evaluatingVariables;
-    std::vector<int> m_lines;                 // line number of each running data band
+    std::vector<int> m_lines; // line number of each running data band
     std::vector<const DataBandDef*> m_running;
     std::vector<const GroupDef*> m_openGroups;
     std::vector<std::pair<size_t, size_t>> m_pendingTotals;

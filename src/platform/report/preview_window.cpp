@@ -40,14 +40,19 @@ PreviewWindow::PreviewWindow(Document document, Buttons buttons, QWidget* parent
     layout->addWidget(m_scroll);
 
     if (buttons & Print)
-        connect(addButton(QStringLiteral("print"), QStringLiteral("พิมพ์")), &QAction::triggered, this, &PreviewWindow::print);
+        connect(addButton(QStringLiteral("print"), QStringLiteral("พิมพ์")), &QAction::triggered, this,
+                &PreviewWindow::print);
     if (buttons & ExportPdf)
-        connect(addButton(QStringLiteral("exportPdf"), QStringLiteral("PDF")), &QAction::triggered, this, [this] { exportTo(true); });
+        connect(addButton(QStringLiteral("exportPdf"), QStringLiteral("PDF")), &QAction::triggered, this,
+                [this] { exportTo(true); });
     if (buttons & ExportJpeg)
-        connect(addButton(QStringLiteral("exportJpeg"), QStringLiteral("JPEG")), &QAction::triggered, this, [this] { exportTo(false); });
+        connect(addButton(QStringLiteral("exportJpeg"), QStringLiteral("JPEG")), &QAction::triggered, this,
+                [this] { exportTo(false); });
     if (buttons & Zoom) {
-        connect(addButton(QStringLiteral("zoomIn"), QStringLiteral("ขยาย")), &QAction::triggered, this, [this] { setZoom(m_zoom * kZoomStep); });
-        connect(addButton(QStringLiteral("zoomOut"), QStringLiteral("ย่อ")), &QAction::triggered, this, [this] { setZoom(m_zoom / kZoomStep); });
+        connect(addButton(QStringLiteral("zoomIn"), QStringLiteral("ขยาย")), &QAction::triggered, this,
+                [this] { setZoom(m_zoom * kZoomStep); });
+        connect(addButton(QStringLiteral("zoomOut"), QStringLiteral("ย่อ")), &QAction::triggered, this,
+                [this] { setZoom(m_zoom / kZoomStep); });
     }
     if (buttons & Find) {
         m_findEdit = new QLineEdit(m_toolBar);
@@ -63,13 +68,17 @@ PreviewWindow::PreviewWindow(Document document, Buttons buttons, QWidget* parent
         connect(addButton(QStringLiteral("pageSetup"), QStringLiteral("ตั้งค่าหน้ากระดาษ")), &QAction::triggered, this,
                 &PreviewWindow::pageSetupRequested);
     if (buttons & Navigation) {
-        connect(addButton(QStringLiteral("firstPage"), QStringLiteral("|<")), &QAction::triggered, this, [this] { showPage(0); });
-        connect(addButton(QStringLiteral("previousPage"), QStringLiteral("<")), &QAction::triggered, this, [this] { showPage(m_page - 1); });
+        connect(addButton(QStringLiteral("firstPage"), QStringLiteral("|<")), &QAction::triggered, this,
+                [this] { showPage(0); });
+        connect(addButton(QStringLiteral("previousPage"), QStringLiteral("<")), &QAction::triggered, this,
+                [this] { showPage(m_page - 1); });
         m_pageLabel = new QLabel(m_toolBar);
         m_pageLabel->setObjectName(QStringLiteral("pageNumber"));
         m_toolBar->addWidget(m_pageLabel);
-        connect(addButton(QStringLiteral("nextPage"), QStringLiteral(">")), &QAction::triggered, this, [this] { showPage(m_page + 1); });
-        connect(addButton(QStringLiteral("lastPage"), QStringLiteral(">|")), &QAction::triggered, this, [this] { showPage(pageCount() - 1); });
+        connect(addButton(QStringLiteral("nextPage"), QStringLiteral(">")), &QAction::triggered, this,
+                [this] { showPage(m_page + 1); });
+        connect(addButton(QStringLiteral("lastPage"), QStringLiteral(">|")), &QAction::triggered, this,
+                [this] { showPage(pageCount() - 1); });
     }
     render();
 }
@@ -152,8 +161,8 @@ void PreviewWindow::print()
 
 void PreviewWindow::exportTo(bool pdf)
 {
-    const QString path = QFileDialog::getSaveFileName(this, windowTitle(), m_document.title,
-                                                      pdf ? QStringLiteral("PDF (*.pdf)") : QStringLiteral("JPEG (*.jpg)"));
+    const QString path = QFileDialog::getSaveFileName(
+        this, windowTitle(), m_document.title, pdf ? QStringLiteral("PDF (*.pdf)") : QStringLiteral("JPEG (*.jpg)"));
     if (path.isEmpty())
         return;
     try {

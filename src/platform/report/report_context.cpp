@@ -14,7 +14,6 @@ void ReportContext::addDataset(const QString& name, Dataset* dataset)
         m_datasets.remove(upperName(name));
 }
 
-
 void ReportContext::setVariable(const QString& name, const QString& expression)
 {
     m_variables.insert(upperName(name), expression);
@@ -23,7 +22,8 @@ void ReportContext::setVariable(const QString& name, const QString& expression)
 void ReportContext::addFunction(const QString& declaration)
 {
     static const QRegularExpression shape(
-        QStringLiteral(R"(^\s*(function|procedure)\s+([A-Za-z_][A-Za-z0-9_]*)\s*(?:\(([^)]*)\))?\s*(?::\s*([A-Za-z_][A-Za-z0-9_]*))?\s*;?\s*$)"),
+        QStringLiteral(
+            R"(^\s*(function|procedure)\s+([A-Za-z_][A-Za-z0-9_]*)\s*(?:\(([^)]*)\))?\s*(?::\s*([A-Za-z_][A-Za-z0-9_]*))?\s*;?\s*$)"),
         QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = shape.match(declaration);
     const bool isFunction = m.hasMatch() && m.captured(1).compare(QLatin1String("function"), Qt::CaseInsensitive) == 0;

@@ -8,7 +8,9 @@
 #include <QVariant>
 #include <functional>
 
-namespace jrx::db { class Connection; }
+namespace jrx::db {
+class Connection;
+}
 
 namespace jrx::report {
 
@@ -58,9 +60,9 @@ public:
         QString type; // upper-cased: REAL, INTEGER, STRING ...
     };
     struct Function {
-        QString name;          // as declared
+        QString name; // as declared
         QList<Parameter> parameters;
-        QString resultType;    // upper-cased; empty for a procedure
+        QString resultType; // upper-cased; empty for a procedure
     };
     const Function* function(const QString& upperName) const;
     const FunctionCallback& callback() const { return m_callback; }
@@ -68,9 +70,9 @@ public:
 
 private:
     db::Connection* m_connection = nullptr;
-    QHash<QString, Dataset*> m_datasets;   // keys upper-cased
-    QHash<QString, QString> m_variables;   // keys upper-cased
-    QHash<QString, Function> m_functions;  // keys upper-cased
+    QHash<QString, Dataset*> m_datasets; // keys upper-cased
+    QHash<QString, QString> m_variables; // keys upper-cased
+    QHash<QString, Function> m_functions; // keys upper-cased
     FunctionCallback m_callback;
     std::function<void(int)> m_progress;
 };

@@ -19,13 +19,19 @@ namespace {
 db::Value toDbValue(const Value& v)
 {
     switch (v.kind()) {
-    case Value::Kind::Null: return std::monostate();
-    case Value::Kind::Bool: return QString(v.toBool() ? QStringLiteral("Y") : QStringLiteral("N"));
-    case Value::Kind::Integer: return int64_t(v.toInteger());
-    case Value::Kind::Float: return v.toFloat();
-    case Value::Kind::DateTime: return v.toDateTime();
+    case Value::Kind::Null:
+        return std::monostate();
+    case Value::Kind::Bool:
+        return QString(v.toBool() ? QStringLiteral("Y") : QStringLiteral("N"));
+    case Value::Kind::Integer:
+        return int64_t(v.toInteger());
+    case Value::Kind::Float:
+        return v.toFloat();
+    case Value::Kind::DateTime:
+        return v.toDateTime();
     case Value::Kind::Text:
-    case Value::Kind::Bytes: return v.toText();
+    case Value::Kind::Bytes:
+        return v.toText();
     }
     return std::monostate();
 }
@@ -40,14 +46,35 @@ void ReportQuery::run(const std::vector<std::pair<QString, Value>>& params)
     m_query->open();
 }
 
-void QueryDataset::first() { m_query.first(); }
-void QueryDataset::next() { m_query.next(); }
-bool QueryDataset::eof() const { return m_query.eof(); }
-int QueryDataset::rowCount() const { return m_query.recordCount(); }
-int QueryDataset::recNo() const { return m_query.recNo(); }
+void QueryDataset::first()
+{
+    m_query.first();
+}
+void QueryDataset::next()
+{
+    m_query.next();
+}
+bool QueryDataset::eof() const
+{
+    return m_query.eof();
+}
+int QueryDataset::rowCount() const
+{
+    return m_query.recordCount();
+}
+int QueryDataset::recNo() const
+{
+    return m_query.recNo();
+}
 
-void QueryDataset::moveTo(int row) { m_query.moveTo(row); }
-bool QueryDataset::hasField(const QString& name) const { return m_query.hasField(name); }
+void QueryDataset::moveTo(int row)
+{
+    m_query.moveTo(row);
+}
+bool QueryDataset::hasField(const QString& name) const
+{
+    return m_query.hasField(name);
+}
 
 QVariant QueryDataset::value(const QString& name) const
 {

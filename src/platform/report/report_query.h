@@ -7,7 +7,10 @@
 #include <utility>
 #include <vector>
 
-namespace jrx::db { class Connection; class Query; }
+namespace jrx::db {
+class Connection;
+class Query;
+} // namespace jrx::db
 
 namespace jrx::report {
 

@@ -46,25 +46,25 @@ struct ReportObject {
     bool growWithBand = false; // taller by as much as a stretching neighbour makes its band grow
 
     // Text
-    QString text;            // literal text with expressions in [...]
+    QString text; // literal text with expressions in [...]
     FontSpec font;
     QColor color = Qt::black;
-    QColor fill;             // invalid: transparent
+    QColor fill; // invalid: transparent
     HAlign hAlign = HAlign::Left;
     VAlign vAlign = VAlign::Top;
     bool wordWrap = true;
-    bool stretch = false;    // grows downwards to fit its text
-    bool markup = false;     // <b> <i> <u> <s> <sub> <sup> <font color=...> honoured
-    QString format;          // applied to number and date values of its expressions
+    bool stretch = false; // grows downwards to fit its text
+    bool markup = false; // <b> <i> <u> <s> <sub> <sup> <font color=...> honoured
+    QString format; // applied to number and date values of its expressions
     FrameSpec frame;
-    double padding = 0.5;    // mm inside the box
+    double padding = 0.5; // mm inside the box
 
     // Line, Rect, CheckBox
-    double lineWidth = 0.2;  // mm
+    double lineWidth = 0.2; // mm
     QColor lineColor = Qt::black;
 
     // Picture
-    QString file;            // relative to the template's folder
+    QString file; // relative to the template's folder
     QString imageExpression; // a binary field
     bool keepAspect = true;
 
@@ -73,19 +73,29 @@ struct ReportObject {
 };
 
 struct Band {
-    enum class Kind { ReportTitle, PageHeader, PageFooter, ReportSummary, Data, Header, Footer, GroupHeader, GroupFooter };
+    enum class Kind {
+        ReportTitle,
+        PageHeader,
+        PageFooter,
+        ReportSummary,
+        Data,
+        Header,
+        Footer,
+        GroupHeader,
+        GroupFooter
+    };
     Kind kind = Kind::Data;
     QString name;
     SourcePos pos;
-    double height = 0;          // mm
-    bool startNewPage = false;  // begins on a new page
+    double height = 0; // mm
+    bool startNewPage = false; // begins on a new page
     bool repeatOnEveryPage = false; // headers: printed again at the top of each new page
-    bool printOnFirstPage = true;   // page header and footer
+    bool printOnFirstPage = true; // page header and footer
     std::vector<ReportObject> objects;
 };
 
 struct GroupDef {
-    QString condition;          // a new group starts when its value changes
+    QString condition; // a new group starts when its value changes
     SourcePos pos;
     std::optional<Band> header, footer;
 };
@@ -95,9 +105,9 @@ struct GroupDef {
 struct DataBandDef {
     Band band;
     QString dataset;
-    bool printIfEmpty = false;  // header and footer even without rows
+    bool printIfEmpty = false; // header and footer even without rows
     std::optional<Band> header, footer;
-    std::vector<GroupDef> groups;   // outermost first
+    std::vector<GroupDef> groups; // outermost first
     std::vector<DataBandDef> details;
 };
 
@@ -113,7 +123,7 @@ struct QueryDef {
     QString name;
     SourcePos pos;
     QStringList sql;
-    QString master;             // re-run whenever this dataset moves
+    QString master; // re-run whenever this dataset moves
     std::vector<Param> params;
 };
 
@@ -146,7 +156,7 @@ public:
     const ReportModel& model() const { return *m_model; }
 
 private:
-    explicit Template(std::shared_ptr<const ReportModel> model) : m_model(std::move(model)) {}
+    explicit Template(std::shared_ptr<const ReportModel> model) : m_model(std::move(model)) { }
     std::shared_ptr<const ReportModel> m_model;
 };
 

@@ -17,7 +17,7 @@ const QString kVersion = QStringLiteral("1");
 // else is an error, so a mistyped attribute never silently does nothing.
 class TemplateReader {
 public:
-    TemplateReader(const QByteArray& xml, const QString& fileName) : m_xml(xml), m_file(fileName) {}
+    TemplateReader(const QByteArray& xml, const QString& fileName) : m_xml(xml), m_file(fileName) { }
 
     ReportModel read()
     {
@@ -37,15 +37,24 @@ public:
         a.finish();
         while (nextChild()) {
             const auto n = m_xml.name();
-            if (n == QLatin1String("page")) readPage(model.page);
-            else if (n == QLatin1String("variables")) readVariables(model.variables);
-            else if (n == QLatin1String("queries")) readQueries(model.queries);
-            else if (n == QLatin1String("reportTitle")) readSingleBand(model.reportTitle, Band::Kind::ReportTitle);
-            else if (n == QLatin1String("pageHeader")) readSingleBand(model.pageHeader, Band::Kind::PageHeader);
-            else if (n == QLatin1String("pageFooter")) readSingleBand(model.pageFooter, Band::Kind::PageFooter);
-            else if (n == QLatin1String("reportSummary")) readSingleBand(model.reportSummary, Band::Kind::ReportSummary);
-            else if (n == QLatin1String("masterData")) model.dataBands.push_back(readDataBand());
-            else unexpected();
+            if (n == QLatin1String("page"))
+                readPage(model.page);
+            else if (n == QLatin1String("variables"))
+                readVariables(model.variables);
+            else if (n == QLatin1String("queries"))
+                readQueries(model.queries);
+            else if (n == QLatin1String("reportTitle"))
+                readSingleBand(model.reportTitle, Band::Kind::ReportTitle);
+            else if (n == QLatin1String("pageHeader"))
+                readSingleBand(model.pageHeader, Band::Kind::PageHeader);
+            else if (n == QLatin1String("pageFooter"))
+                readSingleBand(model.pageFooter, Band::Kind::PageFooter);
+            else if (n == QLatin1String("reportSummary"))
+                readSingleBand(model.reportSummary, Band::Kind::ReportSummary);
+            else if (n == QLatin1String("masterData"))
+                model.dataBands.push_back(readDataBand());
+            else
+                unexpected();
         }
         // Anything after the root element (a second root, stray text) is an error too.
         while (!m_xml.atEnd() && !m_xml.hasError())
@@ -58,7 +67,7 @@ public:
 private:
     class Attributes {
     public:
-        Attributes(TemplateReader& r) : m_r(r), m_attrs(r.m_xml.attributes()) {}
+        Attributes(TemplateReader& r) : m_r(r), m_attrs(r.m_xml.attributes()) { }
 
         bool has(const char* name) const { return m_attrs.hasAttribute(QLatin1String(name)); }
         QString text(const char* name, const QString& fallback = {})
@@ -77,7 +86,10 @@ private:
             const double v = t.toDouble(&ok);
             if (!ok || v < min || v > max)
                 m_r.fail(QStringLiteral("attribute %1 must be a number from %2 to %3, not \"%4\"")
-                             .arg(QLatin1String(name)).arg(min).arg(max).arg(t));
+                             .arg(QLatin1String(name))
+                             .arg(min)
+                             .arg(max)
+                             .arg(t));
             return v;
         }
         bool flag(const char* name, bool fallback)
@@ -137,12 +149,10 @@ private:
 
     [[noreturn]] void fail(const QString& reason)
     {
-        throw Error(QStringLiteral("%1:%2:%3: %4").arg(m_file).arg(m_xml.lineNumber()).arg(m_xml.columnNumber()).arg(reason));
+        throw Error(
+            QStringLiteral("%1:%2:%3: %4").arg(m_file).arg(m_xml.lineNumber()).arg(m_xml.columnNumber()).arg(reason));
     }
-    [[noreturn]] void unexpected()
-    {
-        fail(QStringLiteral("unexpected element <%1>").arg(m_xml.name()));
-    }
+    [[noreturn]] void unexpected() { fail(QStringLiteral("unexpected element <%1>").arg(m_xml.name())); }
 
     SourcePos pos() const { return {int(m_xml.lineNumber()), int(m_xml.columnNumber())}; }
     Attributes attributes() { return Attributes(*this); }
@@ -280,7 +290,8 @@ private:
             band.printOnFirstPage = a.flag("printOnFirstPage", true);
         if (band.kind == Band::Kind::Header || band.kind == Band::Kind::GroupHeader)
             band.repeatOnEveryPage = a.flag("repeat", false);
-        if (band.kind == Band::Kind::Data || band.kind == Band::Kind::GroupHeader || band.kind == Band::Kind::ReportSummary)
+        if (band.kind == Band::Kind::Data || band.kind == Band::Kind::GroupHeader ||
+            band.kind == Band::Kind::ReportSummary)
             band.startNewPage = a.flag("startNewPage", false);
     }
 
@@ -305,11 +316,16 @@ private:
         a.finish();
         while (nextChild()) {
             const auto n = m_xml.name();
-            if (n == QLatin1String("header")) readSingleBand(d.header, Band::Kind::Header);
-            else if (n == QLatin1String("footer")) readSingleBand(d.footer, Band::Kind::Footer);
-            else if (n == QLatin1String("group")) d.groups.push_back(readGroup());
-            else if (n == QLatin1String("detailData")) d.details.push_back(readDataBand(level + 1));
-            else readObjectOrFail(d.band);
+            if (n == QLatin1String("header"))
+                readSingleBand(d.header, Band::Kind::Header);
+            else if (n == QLatin1String("footer"))
+                readSingleBand(d.footer, Band::Kind::Footer);
+            else if (n == QLatin1String("group"))
+                d.groups.push_back(readGroup());
+            else if (n == QLatin1String("detailData"))
+                d.details.push_back(readDataBand(level + 1));
+            else
+                readObjectOrFail(d.band);
         }
         return d;
     }
@@ -324,9 +340,12 @@ private:
             fail(QStringLiteral("<group> needs a condition"));
         a.finish();
         while (nextChild()) {
-            if (m_xml.name() == QLatin1String("groupHeader")) readSingleBand(g.header, Band::Kind::GroupHeader);
-            else if (m_xml.name() == QLatin1String("groupFooter")) readSingleBand(g.footer, Band::Kind::GroupFooter);
-            else unexpected();
+            if (m_xml.name() == QLatin1String("groupHeader"))
+                readSingleBand(g.header, Band::Kind::GroupHeader);
+            else if (m_xml.name() == QLatin1String("groupFooter"))
+                readSingleBand(g.footer, Band::Kind::GroupFooter);
+            else
+                unexpected();
         }
         return g;
     }
@@ -353,7 +372,9 @@ private:
         if (o.kind != ReportObject::Kind::Line && (o.geometry.width() < 0 || o.geometry.height() < 0))
             fail(QStringLiteral("width and height must not be negative"));
         switch (o.kind) {
-        case ReportObject::Kind::Text: readText(a, o); break;
+        case ReportObject::Kind::Text:
+            readText(a, o);
+            break;
         case ReportObject::Kind::Line:
         case ReportObject::Kind::Rect:
         case ReportObject::Kind::CheckBox:
@@ -390,8 +411,12 @@ private:
         o.color = a.color("color", Qt::black);
         o.fill = a.color("fill", QColor());
         o.hAlign = a.choice("align", HAlign::Left,
-                            {{"left", HAlign::Left}, {"center", HAlign::Center}, {"right", HAlign::Right}, {"justify", HAlign::Justify}});
-        o.vAlign = a.choice("valign", VAlign::Top, {{"top", VAlign::Top}, {"center", VAlign::Center}, {"bottom", VAlign::Bottom}});
+                            {{"left", HAlign::Left},
+                             {"center", HAlign::Center},
+                             {"right", HAlign::Right},
+                             {"justify", HAlign::Justify}});
+        o.vAlign = a.choice("valign", VAlign::Top,
+                            {{"top", VAlign::Top}, {"center", VAlign::Center}, {"bottom", VAlign::Bottom}});
         o.wordWrap = a.flag("wrap", true);
         o.stretch = a.flag("stretch", false);
         o.markup = a.flag("markup", false);
@@ -401,12 +426,17 @@ private:
         for (const QString& side : frame.split(u' ', Qt::SkipEmptyParts)) {
             if (side == QLatin1String("all"))
                 o.frame.left = o.frame.top = o.frame.right = o.frame.bottom = true;
-            else if (side == QLatin1String("left")) o.frame.left = true;
-            else if (side == QLatin1String("top")) o.frame.top = true;
-            else if (side == QLatin1String("right")) o.frame.right = true;
-            else if (side == QLatin1String("bottom")) o.frame.bottom = true;
+            else if (side == QLatin1String("left"))
+                o.frame.left = true;
+            else if (side == QLatin1String("top"))
+                o.frame.top = true;
+            else if (side == QLatin1String("right"))
+                o.frame.right = true;
+            else if (side == QLatin1String("bottom"))
+                o.frame.bottom = true;
             else if (side != QLatin1String("none"))
-                fail(QStringLiteral("attribute frame takes all, none, left, top, right and bottom, not \"%1\"").arg(side));
+                fail(QStringLiteral("attribute frame takes all, none, left, top, right and bottom, not \"%1\"")
+                         .arg(side));
         }
         o.frame.width = a.number("frameWidth", 0.2, 0, 50);
         o.frame.color = a.color("frameColor", Qt::black);
@@ -418,7 +448,9 @@ private:
 
 } // namespace
 
-Template::Template() : m_model(std::make_shared<ReportModel>()) {}
+Template::Template() : m_model(std::make_shared<ReportModel>())
+{
+}
 
 bool Template::isEmpty() const
 {

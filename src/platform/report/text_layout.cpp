@@ -6,8 +6,8 @@
 #include <future>
 #include <memory>
 #include <mutex>
-#include <system_error>
 #include <pango/pangocairo.h>
+#include <system_error>
 
 namespace jrx::report {
 namespace {
@@ -26,11 +26,12 @@ struct LayoutKey {
     int flags;
 
     explicit LayoutKey(const TextItem& item)
-        : family(item.font.family), text(item.text), size(item.font.size),
+        : family(item.font.family),
+          text(item.text),
+          size(item.font.size),
           width(item.wordWrap ? item.box.width() : -1.0),
-          flags(int(item.font.bold) | int(item.font.italic) << 1 | int(item.font.underline) << 2
-                | int(item.markup) << 3 | int(item.wordWrap) << 4
-                | int(item.wordWrap ? item.hAlign : HAlign::Left) << 5)
+          flags(int(item.font.bold) | int(item.font.italic) << 1 | int(item.font.underline) << 2 |
+                int(item.markup) << 3 | int(item.wordWrap) << 4 | int(item.wordWrap ? item.hAlign : HAlign::Left) << 5)
     {
     }
     bool operator==(const LayoutKey&) const = default;
@@ -102,9 +103,10 @@ struct TextLayouts::Private {
         if (item.wordWrap) {
             pango_layout_set_width(l, int(item.box.width() * PANGO_SCALE));
             pango_layout_set_wrap(l, PANGO_WRAP_WORD_CHAR);
-            pango_layout_set_alignment(l, item.hAlign == HAlign::Center ? PANGO_ALIGN_CENTER
-                                          : item.hAlign == HAlign::Right ? PANGO_ALIGN_RIGHT
-                                                                         : PANGO_ALIGN_LEFT);
+            pango_layout_set_alignment(l,
+                                       item.hAlign == HAlign::Center      ? PANGO_ALIGN_CENTER
+                                           : item.hAlign == HAlign::Right ? PANGO_ALIGN_RIGHT
+                                                                          : PANGO_ALIGN_LEFT);
             pango_layout_set_justify(l, item.hAlign == HAlign::Justify);
         }
         // Markup carries its own underline (the object's is written into it).
@@ -159,7 +161,8 @@ void TextLayouts::prepareInBackground()
 TextLayouts& TextLayouts::shared()
 {
     std::call_once(made, [] {
-        instance = std::async(std::launch::deferred, [] { return std::unique_ptr<TextLayouts>(new TextLayouts); }).share();
+        instance =
+            std::async(std::launch::deferred, [] { return std::unique_ptr<TextLayouts>(new TextLayouts); }).share();
     });
     return *instance.get();
 }
@@ -182,7 +185,10 @@ TextLayouts::TextLayouts() : d(new Private)
     pango_context_set_round_glyph_positions(d->context, FALSE);
 }
 
-TextLayouts::~TextLayouts() { delete d; }
+TextLayouts::~TextLayouts()
+{
+    delete d;
+}
 
 double TextLayouts::height(const TextItem& item)
 {
@@ -214,7 +220,8 @@ void TextLayouts::draw(cairo_t* cr, const TextItem& item)
     // Text that overflows its box is cut at the box, with a little slack so
     // marks above and below Thai letters stay whole. Most texts fit, and
     // leaving out their clip keeps the PDF small.
-    if (x < item.box.left() - 1 || y < item.box.top() - 1 || x + w > item.box.right() + 1 || y + h > item.box.bottom() + 1) {
+    if (x < item.box.left() - 1 || y < item.box.top() - 1 || x + w > item.box.right() + 1 ||
+        y + h > item.box.bottom() + 1) {
         cairo_rectangle(cr, item.box.left() - 1, item.box.top() - 1, item.box.width() + 2, item.box.height() + 2);
         cairo_clip(cr);
     }

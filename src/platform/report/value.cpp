@@ -12,32 +12,52 @@ Value Value::fromVariant(const QVariant& v)
     if (!v.isValid() || v.isNull())
         return {};
     switch (v.typeId()) {
-    case QMetaType::Bool: return v.toBool();
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong:
-    case QMetaType::ULongLong: case QMetaType::Short: case QMetaType::UShort:
-    case QMetaType::Long: case QMetaType::ULong: case QMetaType::Char: case QMetaType::UChar:
+    case QMetaType::Bool:
+        return v.toBool();
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Char:
+    case QMetaType::UChar:
         return qint64(v.toLongLong());
-    case QMetaType::Double: case QMetaType::Float: return v.toDouble();
-    case QMetaType::QDate: return TDateTime::fromDate(v.toDate());
-    case QMetaType::QDateTime: return TDateTime::fromDateTime(v.toDateTime());
-    case QMetaType::QByteArray: return v.toByteArray();
-    default: return v.toString();
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return v.toDouble();
+    case QMetaType::QDate:
+        return TDateTime::fromDate(v.toDate());
+    case QMetaType::QDateTime:
+        return TDateTime::fromDateTime(v.toDateTime());
+    case QMetaType::QByteArray:
+        return v.toByteArray();
+    default:
+        return v.toString();
     }
 }
 
 QVariant Value::toVariant() const
 {
     switch (kind()) {
-    case Kind::Null: return {};
-    case Kind::Bool: return std::get<bool>(m_data);
-    case Kind::Integer: return std::get<qint64>(m_data);
-    case Kind::Float: return std::get<double>(m_data);
-    case Kind::Text: return std::get<QString>(m_data);
+    case Kind::Null:
+        return {};
+    case Kind::Bool:
+        return std::get<bool>(m_data);
+    case Kind::Integer:
+        return std::get<qint64>(m_data);
+    case Kind::Float:
+        return std::get<double>(m_data);
+    case Kind::Text:
+        return std::get<QString>(m_data);
     case Kind::DateTime: {
         const TDateTime d = std::get<TDateTime>(m_data);
         return isShowableDate(d) ? QVariant(d.toDateTime()) : QVariant();
     }
-    case Kind::Bytes: return std::get<QByteArray>(m_data);
+    case Kind::Bytes:
+        return std::get<QByteArray>(m_data);
     }
     return {};
 }
@@ -45,27 +65,37 @@ QVariant Value::toVariant() const
 bool Value::toBool() const
 {
     switch (kind()) {
-    case Kind::Bool: return std::get<bool>(m_data);
-    case Kind::Integer: return std::get<qint64>(m_data) != 0;
-    case Kind::Float: return std::get<double>(m_data) != 0;
+    case Kind::Bool:
+        return std::get<bool>(m_data);
+    case Kind::Integer:
+        return std::get<qint64>(m_data) != 0;
+    case Kind::Float:
+        return std::get<double>(m_data) != 0;
     case Kind::Text: {
         const QString t = std::get<QString>(m_data).trimmed();
-        return t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || t == QLatin1String("Y")
-            || t == QLatin1String("1");
+        return t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || t == QLatin1String("Y") ||
+            t == QLatin1String("1");
     }
-    default: return false;
+    default:
+        return false;
     }
 }
 
 double Value::toFloat() const
 {
     switch (kind()) {
-    case Kind::Bool: return std::get<bool>(m_data) ? 1 : 0;
-    case Kind::Integer: return double(std::get<qint64>(m_data));
-    case Kind::Float: return std::get<double>(m_data);
-    case Kind::Text: return std::get<QString>(m_data).trimmed().toDouble();
-    case Kind::DateTime: return std::get<TDateTime>(m_data).value();
-    default: return 0;
+    case Kind::Bool:
+        return std::get<bool>(m_data) ? 1 : 0;
+    case Kind::Integer:
+        return double(std::get<qint64>(m_data));
+    case Kind::Float:
+        return std::get<double>(m_data);
+    case Kind::Text:
+        return std::get<QString>(m_data).trimmed().toDouble();
+    case Kind::DateTime:
+        return std::get<TDateTime>(m_data).value();
+    default:
+        return 0;
     }
 }
 
@@ -101,17 +131,23 @@ QByteArray Value::toBytes() const
 QString Value::toText() const
 {
     switch (kind()) {
-    case Kind::Null: return {};
-    case Kind::Bool: return std::get<bool>(m_data) ? QStringLiteral("True") : QStringLiteral("False");
-    case Kind::Integer: return QString::number(std::get<qint64>(m_data));
-    case Kind::Float: return QString::number(std::get<double>(m_data), 'g', 15);
-    case Kind::Text: return std::get<QString>(m_data);
+    case Kind::Null:
+        return {};
+    case Kind::Bool:
+        return std::get<bool>(m_data) ? QStringLiteral("True") : QStringLiteral("False");
+    case Kind::Integer:
+        return QString::number(std::get<qint64>(m_data));
+    case Kind::Float:
+        return QString::number(std::get<double>(m_data), 'g', 15);
+    case Kind::Text:
+        return std::get<QString>(m_data);
     case Kind::DateTime: {
         const TDateTime d = std::get<TDateTime>(m_data);
         const bool midnight = d.value() == std::floor(d.value());
         return formatDateTime(midnight ? QStringLiteral("dd/mm/yyyy") : QStringLiteral("dd/mm/yyyy hh:nn:ss"), d);
     }
-    case Kind::Bytes: return QString::fromUtf8(std::get<QByteArray>(m_data));
+    case Kind::Bytes:
+        return QString::fromUtf8(std::get<QByteArray>(m_data));
     }
     return {};
 }

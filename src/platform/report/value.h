@@ -18,13 +18,13 @@ public:
     enum class Kind { Null, Bool, Integer, Float, Text, DateTime, Bytes };
 
     Value() = default;
-    Value(bool v) : m_data(v) {}
-    Value(qint64 v) : m_data(v) {}
-    Value(int v) : m_data(qint64(v)) {}
-    Value(double v) : m_data(v) {}
-    Value(const QString& v) : m_data(v) {}
-    Value(TDateTime v) : m_data(v) {}
-    Value(const QByteArray& v) : m_data(v) {}
+    Value(bool v) : m_data(v) { }
+    Value(qint64 v) : m_data(v) { }
+    Value(int v) : m_data(qint64(v)) { }
+    Value(double v) : m_data(v) { }
+    Value(const QString& v) : m_data(v) { }
+    Value(TDateTime v) : m_data(v) { }
+    Value(const QByteArray& v) : m_data(v) { }
 
     // QDate and QDateTime become date-times, byte arrays binary values,
     // other types their closest kind; an invalid QVariant is Null.
@@ -36,8 +36,8 @@ public:
     bool isNumber() const { return kind() == Kind::Integer || kind() == Kind::Float; }
 
     bool toBool() const;
-    qint64 toInteger() const;  // floats are truncated toward zero
-    double toFloat() const;    // text that is no number reads as 0
+    qint64 toInteger() const; // floats are truncated toward zero
+    double toFloat() const; // text that is no number reads as 0
     TDateTime toDateTime() const;
     QByteArray toBytes() const;
     // The general display form: numbers with up to 15 significant digits and

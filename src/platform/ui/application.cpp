@@ -13,8 +13,8 @@ namespace {
 
 bool noDisplayAndNoPlatformChosen()
 {
-    return qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-           && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+    return qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
 }
 
 // The host program's file name, so that boxes titled with the application's
@@ -50,8 +50,9 @@ QApplication* ensureApplication()
     if (QCoreApplication* existing = QCoreApplication::instance()) {
         auto* widgets = qobject_cast<QApplication*>(existing);
         if (!widgets)
-            throw Error(QStringLiteral("The program's Qt application object cannot show windows; "
-                                       "it must be a QApplication."));
+            throw Error(
+                QStringLiteral("The program's Qt application object cannot show windows; "
+                               "it must be a QApplication."));
         return widgets;
     }
 

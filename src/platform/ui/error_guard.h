@@ -35,10 +35,10 @@ void reportCurrentException() noexcept;
 template <class F>
 class Guarded {
 public:
-    explicit Guarded(F f) : m_f(std::move(f)) {}
+    explicit Guarded(F f) : m_f(std::move(f)) { }
 
     template <class... Args>
-        requires std::invocable<F&, Args...>
+    requires std::invocable<F&, Args...>
     void operator()(Args&&... args) noexcept
     {
         try {

@@ -83,29 +83,43 @@ QString applicationTitle()
 
 void showStyledMessage(const QString& message, int bkColor)
 {
-    runBox({QMessageBox::Information, QStringLiteral("Information"), message,
-            {{QStringLiteral("OK"), QMessageBox::AcceptRole}}, 0, fromColorRef(bkColor)});
+    runBox({QMessageBox::Information,
+            QStringLiteral("Information"),
+            message,
+            {{QStringLiteral("OK"), QMessageBox::AcceptRole}},
+            0,
+            fromColorRef(bkColor)});
 }
 
 bool confirmStyled(const QString& message, int bkColor)
 {
     const int yes = 0;
-    return runBox({QMessageBox::Question, QStringLiteral("Confirm"), message,
+    return runBox({QMessageBox::Question,
+                   QStringLiteral("Confirm"),
+                   message,
                    {{QStringLiteral("&Yes"), QMessageBox::YesRole}, {QStringLiteral("&No"), QMessageBox::NoRole}},
-                   yes, fromColorRef(bkColor)})
-           == yes;
+                   yes,
+                   fromColorRef(bkColor)}) == yes;
 }
 
 void showPlainMessage(const QString& message)
 {
-    runBox({QMessageBox::NoIcon, applicationTitle(), message, {{QStringLiteral("OK"), QMessageBox::AcceptRole}}, 0,
+    runBox({QMessageBox::NoIcon,
+            applicationTitle(),
+            message,
+            {{QStringLiteral("OK"), QMessageBox::AcceptRole}},
+            0,
             std::nullopt});
 }
 
 void showDefaultErrorReport(const QString& message)
 {
-    runBox({QMessageBox::Critical, applicationTitle(), message, {{QStringLiteral("OK"), QMessageBox::AcceptRole}},
-            0, std::nullopt});
+    runBox({QMessageBox::Critical,
+            applicationTitle(),
+            message,
+            {{QStringLiteral("OK"), QMessageBox::AcceptRole}},
+            0,
+            std::nullopt});
 }
 
 } // namespace jrx::ui

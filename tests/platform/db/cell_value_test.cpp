@@ -10,10 +10,16 @@ using jrx::TDateTime;
 
 TEST(CellValue, ReadsTheServersTextAsTheHostSuiteDoes)
 {
-    struct Case { const char* text; FieldKind kind; const char* asText; int32_t asInteger; bool asBool; };
+    struct Case {
+        const char* text;
+        FieldKind kind;
+        const char* asText;
+        int32_t asInteger;
+        bool asBool;
+    };
     const Case cases[] = {
         {"7.0000", FieldKind::Float, "7", 7, true},
-        {"-0.5000", FieldKind::Float, "-0.5", 0, true},   // halves round to the even number
+        {"-0.5000", FieldKind::Float, "-0.5", 0, true}, // halves round to the even number
         {"2.5", FieldKind::Float, "2.5", 2, true},
         {"1250.00", FieldKind::Float, "1250", 1250, true},
         {"42", FieldKind::Integer, "42", 42, true},

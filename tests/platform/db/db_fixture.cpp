@@ -37,9 +37,12 @@ QString procName(Via via, const QString& name)
 std::string viaName(const ::testing::TestParamInfo<Via>& info)
 {
     switch (info.param) {
-    case Via::Libpq: return "libpq";
-    case Via::Odbc: return "odbc";
-    case Via::OdbcCallEscape: return "odbc_call_escape";
+    case Via::Libpq:
+        return "libpq";
+    case Via::Odbc:
+        return "odbc";
+    case Via::OdbcCallEscape:
+        return "odbc_call_escape";
     }
     return {};
 }

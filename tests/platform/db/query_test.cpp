@@ -40,8 +40,8 @@ TEST_P(QueryTest, BindsParametersByNameInAnyCaseAndReusesRepeatedNames)
     // The product query of the stock service names :UnitId four times.
     auto q = query({"Select Id, (Select Barcode From ProductUnits Where Id = :UnitId) Barcode,",
                     "       (Select UnitName From ProductUnits Where Id = :UnitId) UnitName,",
-                    "       (Select Fraction From ProductUnits Where Id = :UnitId) Fraction,",
-                    "       Negative", "From Product", "Where Id = (Select Product From ProductUnits Where Id = :UnitId)"});
+                    "       (Select Fraction From ProductUnits Where Id = :UnitId) Fraction,", "       Negative",
+                    "From Product", "Where Id = (Select Product From ProductUnits Where Id = :UnitId)"});
     q->setParamInteger(QStringLiteral("UNITID"), 2);
     q->open();
     ASSERT_FALSE(q->isEmpty());
@@ -75,11 +75,15 @@ TEST_P(QueryTest, ADateParameterInsideBetweenFindsThePromotionOfThatDay)
     q->setParamInteger("uid", 2);
     q->setParamInteger("tid", 1);
     q->setParamInteger("cid", 1);
-    struct Case { TDateTime date; double price; const char* disc; };
+    struct Case {
+        TDateTime date;
+        double price;
+        const char* disc;
+    };
     const Case cases[] = {
         {at(2026, 12, 31), 70, "12.5"}, // the stop day itself, the highest id first
         {at(2026, 12, 5), 72, "10"},
-        {at(2027, 1, 1), 0, ""},        // after the promotion: no row
+        {at(2027, 1, 1), 0, ""}, // after the promotion: no row
     };
     for (const Case& c : cases) {
         q->close();
@@ -124,14 +128,18 @@ TEST_P(QueryTest, NullAndNoCurrentRowReadAsZeroEmptyOrFalse)
 
 TEST_P(QueryTest, ValuesMakeTheRoundTripUnchanged)
 {
-    auto create = query({"create temporary table roundtrip (t varchar(200), i bigint, n numeric(20,4), f double precision,",
-                         "  d timestamp without time zone)"});
+    auto create =
+        query({"create temporary table roundtrip (t varchar(200), i bigint, n numeric(20,4), f double precision,",
+               "  d timestamp without time zone)"});
     create->execSQL();
-    struct Case { Value text, integer, numeric, floating, date; };
+    struct Case {
+        Value text, integer, numeric, floating, date;
+    };
     const Case cases[] = {
         {QStringLiteral("บริษัท สยามมินิมาร์ท จำกัด ๑๒๓ ฿"), int64_t(9007199254740993), 12345678901234.5678, 1.0 / 3.0,
          at(2026, 12, 22, 18, 32, 13, 335)},
-        {QStringLiteral("'quoted' :colon \"x\""), int64_t(-2147483649), -0.0001, -1.5e300, at(1899, 12, 30, 23, 59, 59, 999)},
+        {QStringLiteral("'quoted' :colon \"x\""), int64_t(-2147483649), -0.0001, -1.5e300,
+         at(1899, 12, 30, 23, 59, 59, 999)},
         {QStringLiteral("ผู้ใหญ่ลี"), int64_t(0), 0.0, 0.0, at(1850, 3, 1, 6, 0, 0, 1)},
     };
     auto insert = query({"insert into roundtrip values (:T, :I, :N, :F, :D)"});
@@ -150,8 +158,7 @@ TEST_P(QueryTest, ValuesMakeTheRoundTripUnchanged)
         EXPECT_EQ(select->fieldValue(1).toLongLong(), std::get<int64_t>(c.integer));
         EXPECT_EQ(static_cast<double>(select->fieldAsFloat("n")), std::get<double>(c.numeric));
         EXPECT_EQ(select->fieldValue(3).toDouble(), std::get<double>(c.floating));
-        EXPECT_EQ(select->fieldAsDateTime("d"), std::get<TDateTime>(c.date))
-            << select->fieldAsText("d").toStdString();
+        EXPECT_EQ(select->fieldAsDateTime("d"), std::get<TDateTime>(c.date)) << select->fieldAsText("d").toStdString();
     }
     // 32-bit reads of a number outside their range are not asked for here;
     // numbers read as text drop the trailing zeros of the column's scale.
@@ -244,8 +251,9 @@ TEST_P(QueryTest, ASharedQueryReopenedAThousandTimesIsPreparedOnce)
 
     if (GetParam() == Via::Libpq) {
         // The server saw one prepared statement of that text, run a thousand times.
-        auto seen = query({"select count(*) n, sum(generic_plans + custom_plans) runs from pg_prepared_statements",
-                           "where statement like '%documentlength, d.autorun%' and statement not like '%pg_prepared%'"});
+        auto seen =
+            query({"select count(*) n, sum(generic_plans + custom_plans) runs from pg_prepared_statements",
+                   "where statement like '%documentlength, d.autorun%' and statement not like '%pg_prepared%'"});
         seen->open();
         EXPECT_EQ(seen->fieldAsInteger("n"), 1);
         EXPECT_EQ(seen->fieldAsInteger("runs"), 1000);
@@ -298,7 +306,11 @@ TEST_P(QueryTest, AQueryOnAClosedConnectionConnectsItThroughTheBeforeConnectStep
 
 TEST_P(QueryTest, ARefusedConnectionSaysSoWithoutThePassword)
 {
-    struct Case { const char* what; ConnectionSettings settings; const char* reason; };
+    struct Case {
+        const char* what;
+        ConnectionSettings settings;
+        const char* reason;
+    };
     ConnectionSettings wrongPassword = test::settingsFor(GetParam(), "shop01");
     wrongPassword.password = QStringLiteral("Secret-Wrong-Pw-123");
     ConnectionSettings noServer = test::settingsFor(GetParam(), "shop01");

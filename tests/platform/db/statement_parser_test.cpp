@@ -8,7 +8,7 @@ namespace {
 
 struct Case {
     const char* statement;
-    QStringList names;  // as first written
+    QStringList names; // as first written
     const char* dollar; // the statement as PostgreSQL receives it
 };
 
@@ -22,18 +22,22 @@ QString toDollar(const QString& statement)
 TEST(StatementParser, FindsParametersAndLeavesTheRestAlone)
 {
     const Case cases[] = {
-        {"SELECT CURRENT_DATE :: TIMESTAMP WITHOUT TIME ZONE servertime", {},
+        {"SELECT CURRENT_DATE :: TIMESTAMP WITHOUT TIME ZONE servertime",
+         {},
          "SELECT CURRENT_DATE :: TIMESTAMP WITHOUT TIME ZONE servertime"},
         {"select :a::integer, :B", {"a", "B"}, "select $1::integer, $2"},
         {"select ':x' || 'it''s :y' from t where c = :z", {"z"}, "select ':x' || 'it''s :y' from t where c = $1"},
         {"select E'\\' :no' , :yes", {"yes"}, "select E'\\' :no' , $1"},
         {"select \"odd:name\" from t where a=:a", {"a"}, "select \"odd:name\" from t where a=$1"},
-        {"select 1 -- :comment\n, :p /* :block /* :nested */ :still */", {"p"},
+        {"select 1 -- :comment\n, :p /* :block /* :nested */ :still */",
+         {"p"},
          "select 1 -- :comment\n, $1 /* :block /* :nested */ :still */"},
-        {"do $body$ begin x := :inside; end $body$; select :after", {"after"},
+        {"do $body$ begin x := :inside; end $body$; select :after",
+         {"after"},
          "do $body$ begin x := :inside; end $body$; select $1"},
         {"select $1, $$ :q $$", {}, "select $1, $$ :q $$"},
-        {"newdocumentno (:getdoccode, :getdocyear)newdocno", {"getdoccode", "getdocyear"},
+        {"newdocumentno (:getdoccode, :getdocyear)newdocno",
+         {"getdoccode", "getdocyear"},
          "newdocumentno ($1, $2)newdocno"},
         {"a[1:n] :ok", {"ok"}, "a[1:n] $1"},
         {"select :ไทย", {"ไทย"}, "select $1"},

@@ -52,8 +52,9 @@ TEST_P(StoredProcTest, MenuCaptionIsDescribedByTheServerAndGivesItsOutputs)
         names.append(param.name.toLower());
         directions.append(param.direction);
     }
-    EXPECT_EQ(names, (QStringList{"getmenuid", "getuserid", "putusercode", "putaccess_r", "putadd_r", "putmodify_r",
-                                  "putdelete_r", "putsalesid"}));
+    EXPECT_EQ(names,
+              (QStringList{"getmenuid", "getuserid", "putusercode", "putaccess_r", "putadd_r", "putmodify_r",
+                           "putdelete_r", "putsalesid"}));
     EXPECT_EQ(directions.count(ParamDirection::Input), 2);
     EXPECT_EQ(directions.count(ParamDirection::Output), 6);
 
@@ -92,8 +93,9 @@ TEST_P(StoredProcTest, UserAddLogWritesOneEntry)
     QStringList names;
     for (const ProcParam& param : log->params())
         names.append(param.name);
-    EXPECT_EQ(names, (QStringList{"result", "getbranchcode", "getuserid", "getmenuid", "getfunctionlistid",
-                                  "getdocumentid", "getremark", "getcomputerip"}));
+    EXPECT_EQ(names,
+              (QStringList{"result", "getbranchcode", "getuserid", "getmenuid", "getfunctionlistid", "getdocumentid",
+                           "getremark", "getcomputerip"}));
     EXPECT_EQ(log->params().front().direction, ParamDirection::Result);
     log->setParamText("GetBranchCode", "HQ");
     log->setParamInteger("GetUserId", 7);
@@ -112,10 +114,11 @@ TEST_P(StoredProcTest, UserAddLogWritesOneEntry)
 TEST_P(StoredProcTest, ProductOnHandIsSeenByTheBalanceQuery)
 {
     auto shop = test::openConnection(GetParam(), "shop01");
-    auto balance = query(*shop, {"Select Sum(Quantity) OnHand", "From ProductOnHand",
-                                 "Where (BranchCode = :BranchCode) And(Warehouse = :Warehouse)",
-                                 "      And(Product = :Product) And(ProductUnits = :ProductUnits)",
-                                 "      And(BalanceYear = :GetYear) And(PeriodNo <= :GetMonth)"});
+    auto balance = query(*shop,
+                         {"Select Sum(Quantity) OnHand", "From ProductOnHand",
+                          "Where (BranchCode = :BranchCode) And(Warehouse = :Warehouse)",
+                          "      And(Product = :Product) And(ProductUnits = :ProductUnits)",
+                          "      And(BalanceYear = :GetYear) And(PeriodNo <= :GetMonth)"});
     const auto onHand = [&](int year, int month) {
         balance->close();
         balance->setParamText("BranchCode", "TESTBR");
@@ -140,7 +143,7 @@ TEST_P(StoredProcTest, ProductOnHandIsSeenByTheBalanceQuery)
         post->setParamFloat("getquantity", quantity);
         post->execProc();
     };
-    postLine(at(2027, 1, 31, 23, 59), 50);  // 5 packs of 10
+    postLine(at(2027, 1, 31, 23, 59), 50); // 5 packs of 10
     postLine(at(2027, 3, 1), -12.5);
     postLine(at(2027, 1, 2), 0.25);
 
@@ -152,14 +155,15 @@ TEST_P(StoredProcTest, ProductOnHandIsSeenByTheBalanceQuery)
 TEST_P(StoredProcTest, ANegatedCustomerBalanceCallRestoresTheTotals)
 {
     auto shop = test::openConnection(GetParam(), "shop01");
-    auto totals = query(*shop, {"select coalesce(sum(balance),0) b, coalesce(sum(chqdue),0) d, coalesce(sum(chqwait),0) w,",
-                                "       coalesce(sum(chqrtd),0) r from customerbalance where customer = :c"});
+    auto totals = query(*shop,
+                        {"select coalesce(sum(balance),0) b, coalesce(sum(chqdue),0) d, coalesce(sum(chqwait),0) w,",
+                         "       coalesce(sum(chqrtd),0) r from customerbalance where customer = :c"});
     const auto read = [&] {
         totals->close();
         totals->setParamInteger("c", 5);
         totals->open();
-        return std::array<long double, 4>{totals->fieldAsFloat("b"), totals->fieldAsFloat("d"), totals->fieldAsFloat("w"),
-                                          totals->fieldAsFloat("r")};
+        return std::array<long double, 4>{totals->fieldAsFloat("b"), totals->fieldAsFloat("d"),
+                                          totals->fieldAsFloat("w"), totals->fieldAsFloat("r")};
     };
     const auto before = read();
     auto call = proc(*shop, "update_customerbalance");

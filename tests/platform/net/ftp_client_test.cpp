@@ -177,8 +177,8 @@ TEST(FtpClient, NamesThatReachOutsideTheFolderAreRefused)
     FtpClient client(settingsWith(TlsMode::Never));
     connectToFixture(client);
     const QString local = writeLocal("x.pdf", "x");
-    for (const QString& name : {QString("../X.PDF"), QString(".."), QString("A/B.PDF"), QString("X\r\nDELE Y"),
-                                QString()})
+    for (const QString& name :
+         {QString("../X.PDF"), QString(".."), QString("A/B.PDF"), QString("X\r\nDELE Y"), QString()})
         EXPECT_THROW(client.put(local, name), jrx::Error) << name.toStdString();
     for (const QString& dir : {QString(".."), QString("SO/../.."), QString("S\nO")})
         EXPECT_THROW(client.changeDir(dir), jrx::Error) << dir.toStdString();
@@ -216,9 +216,12 @@ namespace {
 // leaves the request for a data connection unanswered.
 QMap<QByteArray, QByteArray> plainServerThatHangsOnTransfers()
 {
-    return {{"AUTH", "500 AUTH not understood"}, {"USER", "331 Password required"},
-            {"PASS", "230 Logged in"},          {"PWD", "257 \"/\" is the current directory"},
-            {"CWD", "250 Folder changed"},      {"TYPE", "200 Type set"},
+    return {{"AUTH", "500 AUTH not understood"},
+            {"USER", "331 Password required"},
+            {"PASS", "230 Logged in"},
+            {"PWD", "257 \"/\" is the current directory"},
+            {"CWD", "250 Folder changed"},
+            {"TYPE", "200 Type set"},
             {"QUIT", "221 Goodbye"}};
 }
 

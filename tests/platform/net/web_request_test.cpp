@@ -35,9 +35,8 @@ TEST(WebRequest, SendsTheEncodedQueryExactlyAsGiven)
 {
     const QByteArray remark = QUrl::toPercentEncoding("ทดสอบ a&b=c +100% ~x");
     const QString docNo = "SO-" + QString::number(QDateTime::currentMSecsSinceEpoch());
-    const QString target = "/sendmail/send_email.php?type=so&docno=" + docNo
-                           + "&mailfrom=sales%40example.co.th&dbname=SHOP01&totalpages=2&remark="
-                           + QString::fromLatin1(remark);
+    const QString target = "/sendmail/send_email.php?type=so&docno=" + docNo +
+        "&mailfrom=sales%40example.co.th&dbname=SHOP01&totalpages=2&remark=" + QString::fromLatin1(remark);
     WebRequest request;
     QSignalSpy complete(&request, &WebRequest::navigateComplete);
     QSignalSpy status(&request, &WebRequest::statusTextChange);

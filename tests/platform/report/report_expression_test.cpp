@@ -34,8 +34,8 @@ struct Fixture {
         context.setVariable(QStringLiteral("Twice"), QStringLiteral("<Lines.\"qty\"> * 2"));
         context.addFunction(QStringLiteral("Function Tell_Real_Thai(N : Real; Dec : Byte) : String"));
         context.setFunctionCallback([this](const QString& name, const QVariantList& args) -> QVariant {
-            calls << QStringLiteral("%1(%2:%3,%4:%5)").arg(name, args[0].toString(), args[0].typeName(),
-                                                           args[1].toString(), args[1].typeName());
+            calls << QStringLiteral("%1(%2:%3,%4:%5)")
+                         .arg(name, args[0].toString(), args[0].typeName(), args[1].toString(), args[1].typeName());
             return QStringLiteral("หนึ่งพันสองร้อยสามสิบสี่บาทห้าสิบสตางค์");
         });
     }
@@ -102,9 +102,11 @@ TEST(ReportExpression, HostFunctionGetsUpperCasedNameAndDeclaredTypes)
 {
     Fixture f;
     EXPECT_EQ(f.shown(QStringLiteral("Tell_Real_Thai(1234.5, 2)")), QStringLiteral("หนึ่งพันสองร้อยสามสิบสี่บาทห้าสิบสตางค์"));
-    EXPECT_EQ(f.shown(QStringLiteral("tell_real_THAI(<Lines.\"qty\">, '2')")), QStringLiteral("หนึ่งพันสองร้อยสามสิบสี่บาทห้าสิบสตางค์"));
-    EXPECT_EQ(f.calls, QStringList({QStringLiteral("TELL_REAL_THAI(1234.5:double,2:qlonglong)"),
-                                    QStringLiteral("TELL_REAL_THAI(2:double,2:qlonglong)")}));
+    EXPECT_EQ(f.shown(QStringLiteral("tell_real_THAI(<Lines.\"qty\">, '2')")),
+              QStringLiteral("หนึ่งพันสองร้อยสามสิบสี่บาทห้าสิบสตางค์"));
+    EXPECT_EQ(f.calls,
+              QStringList({QStringLiteral("TELL_REAL_THAI(1234.5:double,2:qlonglong)"),
+                           QStringLiteral("TELL_REAL_THAI(2:double,2:qlonglong)")}));
 }
 
 TEST(ReportExpression, BadInputNamesObjectAndPosition)
@@ -156,7 +158,8 @@ TEST(ReportExpression, VariableReferringToItselfIsAnError)
         f.shown(QStringLiteral("Loop"));
         ADD_FAILURE() << "no error";
     } catch (const Error& e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("variable LOOP refers to itself"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("variable LOOP refers to itself")))
+            << e.message().toStdString();
     }
 }
 

@@ -154,7 +154,8 @@ TEST(ReportLayout, StretchingThaiTextWrapsAtWordsAndPushesWhatFollows)
     <text name="Note" x="0" y="0" width="60" height="8" size="11" stretch="true">%1</text>
   </reportTitle>
   <reportSummary height="8"><text width="60" height="8">ถัดไป</text></reportSummary>
-</report>)").arg(paragraph);
+</report>)")
+                            .arg(paragraph);
     const Document doc = prepare(test::templateFromText(xml), ReportContext());
     const TextItem* note = findText(doc.pages.at(0), paragraph);
     const TextItem* next = findText(doc.pages.at(0), QStringLiteral("ถัดไป"));
@@ -172,8 +173,8 @@ TEST(ReportLayout, StretchingThaiTextWrapsAtWordsAndPushesWhatFollows)
     for (const QString& line : lines.mid(0, lines.size() - 2))
         joined += line.trimmed();
     EXPECT_EQ(joined.remove(u' '), QString(paragraph).remove(u' '));
-    const QStringList words = {QStringLiteral("ขอขอบพระคุณ"), QStringLiteral("ลูกค้า"), QStringLiteral("ไว้วางใจ"),
-                               QStringLiteral("ใบสั่งขาย"), QStringLiteral("ฝ่ายขาย"), QStringLiteral("เอกสาร")};
+    const QStringList words = {QStringLiteral("ขอขอบพระคุณ"), QStringLiteral("ลูกค้า"),   QStringLiteral("ไว้วางใจ"),
+                               QStringLiteral("ใบสั่งขาย"),    QStringLiteral("ฝ่ายขาย"), QStringLiteral("เอกสาร")};
     for (const QString& w : words)
         EXPECT_TRUE(test::pdfText(pdf).contains(w)) << w.toStdString();
 }
@@ -214,11 +215,13 @@ TEST(ReportLayout, MarkupPicturesAndCheckBoxes)
             checks.push_back(c->checked);
     EXPECT_EQ(checks, std::vector<bool>({true, false}));
     // Expression values are escaped inside markup; the template's own tags stay.
-    EXPECT_EQ(textsOf(page), QStringList{QStringLiteral(
-                                 "ราคา <b>Y &lt;&amp;&gt;</b> <span foreground=\"#ff0000\">สุทธิ</span>")});
+    EXPECT_EQ(textsOf(page),
+              QStringList{QStringLiteral("ราคา <b>Y &lt;&amp;&gt;</b> <span foreground=\"#ff0000\">สุทธิ</span>")});
 
     const QImage image = renderPage(page, 96);
-    const auto at = [&](double xMm, double yMm) { return image.pixelColor(int(xMm / 25.4 * 96 + 10 / 25.4 * 96), int(yMm / 25.4 * 96 + 10 / 25.4 * 96)); };
+    const auto at = [&](double xMm, double yMm) {
+        return image.pixelColor(int(xMm / 25.4 * 96 + 10 / 25.4 * 96), int(yMm / 25.4 * 96 + 10 / 25.4 * 96));
+    };
     EXPECT_EQ(at(20, 10), QColor(Qt::red));
     EXPECT_EQ(at(60, 10), QColor(Qt::blue));
     const QString pdf = dir + QStringLiteral("/markup.pdf");
@@ -233,8 +236,10 @@ TEST(ReportLayout, UnreadablePictureAndBadMarkupNameTheObject)
         const char* message;
     } cases[] = {
         {R"(<picture name="Logo" width="10" height="10" file="no-such-logo.png"/>)", "picture Logo: the picture "},
-        {R"(<picture name="Photo" width="10" height="10" field="'not an image'"/>)", "picture Photo: the picture in 'not an image' cannot be read"},
-        {R"(<text name="Styled" width="10" height="10" markup="true">&lt;b&gt;open</text>)", "text Styled: markup cannot be read"},
+        {R"(<picture name="Photo" width="10" height="10" field="'not an image'"/>)",
+         "picture Photo: the picture in 'not an image' cannot be read"},
+        {R"(<text name="Styled" width="10" height="10" markup="true">&lt;b&gt;open</text>)",
+         "text Styled: markup cannot be read"},
     };
     for (const auto& c : cases) {
         const QString xml = QStringLiteral("<report version=\"1\"><reportTitle height=\"20\">%1</reportTitle></report>")

@@ -11,9 +11,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
-#include <QProcess>
 
 using namespace jrx;
 using namespace jrx::report;
@@ -106,7 +106,8 @@ TEST(ReportOutput, GlyphsKeepTheirOwnAdvancesInThePdf)
     <text x="0" y="0" width="180" height="8" size="9">1</text>
     <text x="0" y="10" width="180" height="8" size="9">1111111111</text>
   </reportTitle>
-</report>)"), ReportContext());
+</report>)"),
+                                         ReportContext());
     double one = 0, ten = 0;
     for (const test::PdfWord& word : test::pdfWords(pdf)) {
         if (word.text == QLatin1String("1"))
@@ -127,7 +128,9 @@ TEST(ReportOutput, ThaiWordsWithStackedMarksComeBackWhole)
   <reportTitle height="10">
     <text x="0" y="0" width="180" height="8" size="9">%1</text>
   </reportTitle>
-</report>)").arg(names), ReportContext());
+</report>)")
+                                             .arg(names),
+                                         ReportContext());
     // Read by where the glyphs stand, as a viewer's search and copy read it:
     // every letter and mark in its order. The reader may put a blank before a
     // mark that steps back over its vowel, so blanks are left out of the
@@ -145,7 +148,7 @@ TEST(ReportOutput, AFillCoversTheLinesDrawnBeforeItAndNotThoseAfter)
     page.items.push_back(BoxItem{QRectF(50, 0, 100, 100), Qt::white, 0, {}});
     page.items.push_back(LineItem{QLineF(0, 70, 200, 70), 2, Qt::black});
     const QImage image = renderPage(page, 72);
-    EXPECT_EQ(image.pixelColor(20, 30), QColor(Qt::black));  // first line, beside the box
+    EXPECT_EQ(image.pixelColor(20, 30), QColor(Qt::black)); // first line, beside the box
     EXPECT_EQ(image.pixelColor(100, 30), QColor(Qt::white)); // first line, under the box
     EXPECT_EQ(image.pixelColor(100, 70), QColor(Qt::black)); // second line, over the box
 }
@@ -182,8 +185,9 @@ TEST(ReportOutput, JpegPagesAreA4At96DpiNamedByPage)
     const Document doc = prepare(test::templateFromText(QString::fromUtf8(kListing)), listing.context);
     const QString dir = test::scratchDir(QStringLiteral("jpeg"));
     const QStringList files = exportJpeg(doc, dir + QStringLiteral("/SO6401001.JPG"));
-    EXPECT_EQ(files, QStringList({dir + QStringLiteral("/SO6401001.1.JPG"), dir + QStringLiteral("/SO6401001.2.JPG"),
-                                  dir + QStringLiteral("/SO6401001.3.JPG")}));
+    EXPECT_EQ(files,
+              QStringList({dir + QStringLiteral("/SO6401001.1.JPG"), dir + QStringLiteral("/SO6401001.2.JPG"),
+                           dir + QStringLiteral("/SO6401001.3.JPG")}));
     EXPECT_EQ(QDir(dir).entryList(QDir::Files).size(), 3);
     for (const QString& f : files) {
         QImageReader reader(f);

@@ -45,7 +45,8 @@ QStringList buttonsOf(const PreviewWindow& w)
 TEST(ReportPreview, ToolbarShowsExactlyTheButtonsGiven)
 {
     const Document doc = threePages();
-    PreviewWindow full(doc, PreviewWindow::Print | PreviewWindow::Zoom | PreviewWindow::Find | PreviewWindow::PageSetup);
+    PreviewWindow full(doc,
+                       PreviewWindow::Print | PreviewWindow::Zoom | PreviewWindow::Find | PreviewWindow::PageSetup);
     EXPECT_EQ(buttonsOf(full), QStringList({"print", "zoomIn", "zoomOut", "find", "pageSetup"}));
     PreviewWindow small(doc, PreviewWindow::Zoom | PreviewWindow::Find);
     EXPECT_EQ(buttonsOf(small), QStringList({"zoomIn", "zoomOut", "find"}));
@@ -53,8 +54,9 @@ TEST(ReportPreview, ToolbarShowsExactlyTheButtonsGiven)
     EXPECT_FALSE(small.findChild<QLabel*>(QStringLiteral("pageNumber")));
 
     PreviewWindow all(doc, PreviewWindow::AllButtons);
-    EXPECT_EQ(buttonsOf(all), QStringList({"print", "exportPdf", "exportJpeg", "zoomIn", "zoomOut", "find", "pageSetup",
-                                           "firstPage", "previousPage", "nextPage", "lastPage"}));
+    EXPECT_EQ(buttonsOf(all),
+              QStringList({"print", "exportPdf", "exportJpeg", "zoomIn", "zoomOut", "find", "pageSetup", "firstPage",
+                           "previousPage", "nextPage", "lastPage"}));
     QSignalSpy setup(&all, &PreviewWindow::pageSetupRequested);
     all.findChild<QAction*>(QStringLiteral("pageSetup"))->trigger();
     EXPECT_EQ(setup.count(), 1);

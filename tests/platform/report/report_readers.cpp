@@ -26,9 +26,15 @@ QString run(const QString& program, const QStringList& args)
 
 // -raw keeps the order in which the page draws its texts; -layout would
 // guess columns and put blanks inside Thai words.
-QString pdfText(const QString& pdf) { return run(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), pdf, QStringLiteral("-")}); }
+QString pdfText(const QString& pdf)
+{
+    return run(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), pdf, QStringLiteral("-")});
+}
 
-QString pdfReadingText(const QString& pdf) { return run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}); }
+QString pdfReadingText(const QString& pdf)
+{
+    return run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+}
 
 QString pdfInfo(const QString& pdf, const QString& key)
 {

@@ -9,16 +9,19 @@
 
 // Test failures show texts as text, Thai included.
 QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 QT_END_NAMESPACE
 
 namespace jrx::test {
 
 // What the command-line readers of poppler make of a PDF.
-QString pdfText(const QString& pdf);          // pdftotext -raw, pages split by form feeds
-QString pdfReadingText(const QString& pdf);   // pdftotext in reading order, as readers rebuild it from places
+QString pdfText(const QString& pdf); // pdftotext -raw, pages split by form feeds
+QString pdfReadingText(const QString& pdf); // pdftotext in reading order, as readers rebuild it from places
 QString pdfInfo(const QString& pdf, const QString& key); // one "Key: value" line of pdfinfo
-QStringList pdfFonts(const QString& pdf);     // pdffonts' table rows, one per font
+QStringList pdfFonts(const QString& pdf); // pdffonts' table rows, one per font
 
 // A word as pdftotext -bbox places it on its page, in points.
 struct PdfWord {

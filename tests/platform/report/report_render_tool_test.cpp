@@ -43,7 +43,8 @@ QString writeTemplate(const QString& name, const QString& xml)
 QString conn(const QString& database)
 {
     return QStringLiteral("provider=PostgreSQL;server=%1;port=%2;database=%3;user=%4")
-        .arg(test::serviceEnv("JRX_PG_SOCKET_DIR"), test::serviceEnv("JRX_PG_PORT"), database, test::serviceEnv("JRX_DB_USER"));
+        .arg(test::serviceEnv("JRX_PG_SOCKET_DIR"), test::serviceEnv("JRX_PG_PORT"), database,
+             test::serviceEnv("JRX_DB_USER"));
 }
 
 TEST(ReportRenderTool, WritesPdfAndJpegPagesAndNamesThem)
@@ -52,18 +53,22 @@ TEST(ReportRenderTool, WritesPdfAndJpegPagesAndNamesThem)
   <reportTitle height="10"><text width="100" height="10">[Greeting]</text></reportTitle>
 </report>)"));
     const QString dir = test::scratchDir(QStringLiteral("tool-out"));
-    const ToolRun r = render({t, QStringLiteral("--var"), QStringLiteral("Greeting='สวัสดี'"), QStringLiteral("--pdf"),
-                          dir + QStringLiteral("/a.pdf"), QStringLiteral("--jpeg"), dir + QStringLiteral("/a.jpg")});
+    const ToolRun r =
+        render({t, QStringLiteral("--var"), QStringLiteral("Greeting='สวัสดี'"), QStringLiteral("--pdf"),
+                dir + QStringLiteral("/a.pdf"), QStringLiteral("--jpeg"), dir + QStringLiteral("/a.jpg")});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, QStringLiteral("%1/a.pdf\n%1/a.1.jpg\n").arg(dir));
     EXPECT_TRUE(QFile::exists(dir + QStringLiteral("/a.1.jpg")));
-    EXPECT_TRUE(test::pdfText(dir + QStringLiteral("/a.pdf")).contains(QStringLiteral("สวัสดี"))); // the variable reached the page
+    EXPECT_TRUE(test::pdfText(dir + QStringLiteral("/a.pdf"))
+                    .contains(QStringLiteral("สวัสดี"))); // the variable reached the page
 }
 
 TEST(ReportRenderTool, ErrorsNameTheTemplatePosition)
 {
-    const QString t = writeTemplate(QStringLiteral("broken.xml"), QStringLiteral("<report version=\"1\">\n  <reportTitle height=\"x\"/>\n</report>"));
-    const ToolRun r = render({t, QStringLiteral("--pdf"), test::scratchDir(QStringLiteral("tool-bad")) + QStringLiteral("/b.pdf")});
+    const QString t = writeTemplate(QStringLiteral("broken.xml"),
+                                    QStringLiteral("<report version=\"1\">\n  <reportTitle height=\"x\"/>\n</report>"));
+    const ToolRun r =
+        render({t, QStringLiteral("--pdf"), test::scratchDir(QStringLiteral("tool-bad")) + QStringLiteral("/b.pdf")});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.contains(t + QStringLiteral(":2:"))) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QStringLiteral("attribute height must be a number"))) << r.err.toStdString();
@@ -82,13 +87,13 @@ TEST(ReportRenderTool, RunsQueriesShowsProgressAndTheFailingQuery)
 </report>)"));
     const QString pdf = test::scratchDir(QStringLiteral("tool-db")) + QStringLiteral("/n.pdf");
     const ToolRun r = render({t, QStringLiteral("--conn"), conn(QStringLiteral("postgres")), QStringLiteral("--var"),
-                          QStringLiteral("last=600"), QStringLiteral("--pdf"), pdf});
+                              QStringLiteral("last=600"), QStringLiteral("--pdf"), pdf});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QStringLiteral("jrx-render: 20 pages prepared"))) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QStringLiteral("jrx-render: 23 page(s)"))) << r.err.toStdString();
 
     const ToolRun bad = render({t, QStringLiteral("--conn"), conn(QStringLiteral("postgres")), QStringLiteral("--var"),
-                            QStringLiteral("last='many'"), QStringLiteral("--pdf"), pdf + QStringLiteral(".2")});
+                                QStringLiteral("last='many'"), QStringLiteral("--pdf"), pdf + QStringLiteral(".2")});
     EXPECT_EQ(bad.exitCode, 1);
     EXPECT_TRUE(bad.err.contains(QStringLiteral("numbers.xml:2:"))) << bad.err.toStdString();
     EXPECT_TRUE(bad.err.contains(QStringLiteral("query Numbers: "))) << bad.err.toStdString();

@@ -142,7 +142,8 @@ TEST_F(SalesOrder, MasterChainComingBackIsAnError)
         prepare(test::templateFromText(xml), context);
         FAIL() << "no error";
     } catch (const Error& e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("query A: its master chain comes back to itself"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("query A: its master chain comes back to itself")))
+            << e.message().toStdString();
     }
 }
 
@@ -167,9 +168,10 @@ TEST_F(SalesOrder, DetailQueryFollowsItsMastersRow)
     QStringList texts;
     for (const PageItem& item : doc.pages.at(0).items)
         texts << std::get<TextItem>(item).text;
-    EXPECT_EQ(texts, QStringList({"ORDER SO6900001", "LINE 1 OF SO6900001", "LINE 2 OF SO6900001", "LINE 3 OF SO6900001",
-                                  "LINE 4 OF SO6900001", "LINE 5 OF SO6900001", "LINE 6 OF SO6900001", "ORDER SO6900003",
-                                  "LINE 1 OF SO6900003", "LINE 2 OF SO6900003", "LINE 3 OF SO6900003"}));
+    EXPECT_EQ(texts,
+              QStringList({"ORDER SO6900001", "LINE 1 OF SO6900001", "LINE 2 OF SO6900001", "LINE 3 OF SO6900001",
+                           "LINE 4 OF SO6900001", "LINE 5 OF SO6900001", "LINE 6 OF SO6900001", "ORDER SO6900003",
+                           "LINE 1 OF SO6900003", "LINE 2 OF SO6900003", "LINE 3 OF SO6900003"}));
 }
 
 } // namespace

@@ -35,7 +35,8 @@ TEST(ReportTemplate, BrokenFilesNameFileLineAndColumn)
         {"<form/>", "bad.xml:1:7: the root element must be <report>, not <form>"},
         {"<report version=\"2\"/>", "unsupported template version \"2\""},
         {"<report version=\"1\" units=\"inch\"/>", "units must be \"mm\""},
-        {"<report version=\"1\">\n<pageHeader heigth=\"10\"/>\n</report>", "bad.xml:2:25: <pageHeader> has no attribute heigth"},
+        {"<report version=\"1\">\n<pageHeader heigth=\"10\"/>\n</report>",
+         "bad.xml:2:25: <pageHeader> has no attribute heigth"},
         {"<report version=\"1\"><pageHeader height=\"tall\"/></report>", "attribute height must be a number"},
         {"<report version=\"1\"><pageHeader/><pageHeader/></report>", "<pageHeader> may appear only once here"},
         {"<report version=\"1\"><masterData name=\"M\" height=\"5\"/></report>", "<masterData> needs a dataset"},
@@ -43,8 +44,10 @@ TEST(ReportTemplate, BrokenFilesNameFileLineAndColumn)
         {"<report version=\"1\"><reportTitle><table/></reportTitle></report>", "unexpected element <table>"},
         {"<report version=\"1\"><reportTitle><text align=\"middle\"/></reportTitle></report>",
          "attribute align must be one of left, center, right, justify, not \"middle\""},
-        {"<report version=\"1\"><reportTitle><text color=\"greenish\"/></reportTitle></report>", "attribute color is not a colour"},
-        {"<report version=\"1\"><reportTitle><picture/></reportTitle></report>", "<picture> needs either file or field"},
+        {"<report version=\"1\"><reportTitle><text color=\"greenish\"/></reportTitle></report>",
+         "attribute color is not a colour"},
+        {"<report version=\"1\"><reportTitle><picture/></reportTitle></report>",
+         "<picture> needs either file or field"},
         {"<report version=\"1\"><queries><query name=\"Q\"/></queries></report>", "query Q has no <sql>"},
         {"<report version=\"1\"><page marginLeft=\"150\" marginRight=\"100\"/></report>", "the margins leave no room"},
         {"<report version=\"1\">stray</report>", "unexpected text \"stray\""},
@@ -100,9 +103,15 @@ TEST(ReportTemplate, MalformedInputGivesErrorsNotCrashes)
         for (int e = 0; e < edits; ++e) {
             const int at = int(random.bounded(xml.size()));
             switch (random.bounded(3)) {
-            case 0: xml.remove(at, int(random.bounded(20))); break;
-            case 1: xml.insert(at, alphabet[int(random.bounded(alphabet.size()))]); break;
-            default: xml[at] = alphabet[int(random.bounded(alphabet.size()))]; break;
+            case 0:
+                xml.remove(at, int(random.bounded(20)));
+                break;
+            case 1:
+                xml.insert(at, alphabet[int(random.bounded(alphabet.size()))]);
+                break;
+            default:
+                xml[at] = alphabet[int(random.bounded(alphabet.size()))];
+                break;
             }
         }
         try {
@@ -114,15 +123,47 @@ TEST(ReportTemplate, MalformedInputGivesErrorsNotCrashes)
     }
     EXPECT_GT(errors, 0);
 
-    const char* const expressions[] = {"", "(", ")", "1 +", "'", "''''", "<", "<A.", "<A.\"", "<A.\"x\"", "<>", "[", "]",
-                                       "Sum(", "Sum(1,,)", "IIF(1)", "1 div", "not", "- - -", "((((((1", "1e", "1e+",
-                                       "9999999999999999999999 * 99999999999", "Copy('x', -5, 99999999999)",
-                                       "FormatFloat('#,##0.00;;;', 1)", "FormatFloat(';', -1)", "Round(1, 99999)",
-                                       "-9223372036854775807 - 1", "(-9223372036854775807 - 1) div -1", "Abs(-9223372036854775807 - 1)",
-                                       "StrToInt('9e99')", "FormatDateTime('dd', 1e300)", "DateToStr(-1e300)",
-                                       "StrToFloat('1e308') * 10 + Date", "Count(Nope)", "Sum(1, Nope, 'week')", "TotalPages# + 1 * TotalPages#"};
+    const char* const expressions[] = {"",
+                                       "(",
+                                       ")",
+                                       "1 +",
+                                       "'",
+                                       "''''",
+                                       "<",
+                                       "<A.",
+                                       "<A.\"",
+                                       "<A.\"x\"",
+                                       "<>",
+                                       "[",
+                                       "]",
+                                       "Sum(",
+                                       "Sum(1,,)",
+                                       "IIF(1)",
+                                       "1 div",
+                                       "not",
+                                       "- - -",
+                                       "((((((1",
+                                       "1e",
+                                       "1e+",
+                                       "9999999999999999999999 * 99999999999",
+                                       "Copy('x', -5, 99999999999)",
+                                       "FormatFloat('#,##0.00;;;', 1)",
+                                       "FormatFloat(';', -1)",
+                                       "Round(1, 99999)",
+                                       "-9223372036854775807 - 1",
+                                       "(-9223372036854775807 - 1) div -1",
+                                       "Abs(-9223372036854775807 - 1)",
+                                       "StrToInt('9e99')",
+                                       "FormatDateTime('dd', 1e300)",
+                                       "DateToStr(-1e300)",
+                                       "StrToFloat('1e308') * 10 + Date",
+                                       "Count(Nope)",
+                                       "Sum(1, Nope, 'week')",
+                                       "TotalPages# + 1 * TotalPages#"};
     for (const char* expression : expressions) {
-        const QString xml = QStringLiteral("<report version=\"1\"><reportTitle height=\"10\"><text width=\"50\" height=\"5\">[%1]</text></reportTitle></report>")
+        const QString xml = QStringLiteral(
+                                "<report version=\"1\"><reportTitle height=\"10\"><text width=\"50\" "
+                                "height=\"5\">[%1]</text></reportTitle></report>")
                                 .arg(QString::fromUtf8(expression).toHtmlEscaped());
         try {
             prepare(Template::fromXml(xml.toUtf8(), QStringLiteral("e.xml")), ReportContext());
@@ -148,7 +189,9 @@ TEST(ReportTemplate, PathologicalNestingIsRefusedNotRecursedInto)
         {QStringLiteral("not ").repeated(100000) + u'1', "expression nested too deeply"},
     };
     for (const auto& e : expressions) {
-        const QString xml = QStringLiteral("<report version=\"1\"><reportTitle height=\"10\"><text width=\"50\" height=\"5\">[%1]</text></reportTitle></report>")
+        const QString xml = QStringLiteral(
+                                "<report version=\"1\"><reportTitle height=\"10\"><text width=\"50\" "
+                                "height=\"5\">[%1]</text></reportTitle></report>")
                                 .arg(e.expression);
         try {
             prepare(Template::fromXml(xml.toUtf8(), QStringLiteral("deep.xml")), ReportContext());

@@ -12,7 +12,8 @@ int main()
     QWidget window;
     window.show();
     QApplication::processEvents();
-    std::printf("%s %s %d\n", qPrintable(QGuiApplication::platformName()), qPrintable(QCoreApplication::applicationName()),
+    std::printf("%s %s %d\n", qPrintable(QGuiApplication::platformName()),
+                qPrintable(QCoreApplication::applicationName()),
                 application == jrx::ui::ensureApplication() && window.isVisible());
     return 0;
 }

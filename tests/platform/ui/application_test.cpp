@@ -32,10 +32,8 @@ TEST(ColorRef, ReadsBlueGreenRedFromTheHighByteDown)
         QColor expected;
     } cases[] = {
         {16311512, QColor(216, 228, 248)}, // the message boxes' pale blue
-        {16711680, QColor(0, 0, 255)},
-        {255, QColor(255, 0, 0)},
-        {0x00ff00, QColor(0, 255, 0)},
-        {0, QColor(0, 0, 0)},
+        {16711680, QColor(0, 0, 255)},     {255, QColor(255, 0, 0)},
+        {0x00ff00, QColor(0, 255, 0)},     {0, QColor(0, 0, 0)},
     };
     for (const Case& c : cases)
         EXPECT_EQ(jrx::ui::fromColorRef(c.colorRef), c.expected) << c.colorRef;

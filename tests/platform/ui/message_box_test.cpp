@@ -106,8 +106,8 @@ TEST(StyledMessageBox, ShowsTheInformationBoxAsTheModuleDraws)
 
 TEST(StyledMessageBox, ShowsTheConfirmationBoxWithYesAsDefault)
 {
-    const SeenBox seen = showAndRead([] { jrx::ui::confirmStyled("ลบข้อมูล ?", 255); },
-                                     [](QWidget* box) { clickButton(box, "No"); });
+    const SeenBox seen =
+        showAndRead([] { jrx::ui::confirmStyled("ลบข้อมูล ?", 255); }, [](QWidget* box) { clickButton(box, "No"); });
     EXPECT_EQ(seen.title, "Confirm");
     EXPECT_EQ(seen.text, "ลบข้อมูล ?");
     EXPECT_EQ(seen.buttons, (QStringList{"&Yes", "&No"}));
