@@ -1,7 +1,9 @@
 #include "platform/report/expression.h"
 
+#include "platform/report/date_format.h"
 #include "platform/report/format.h"
 #include "platform/report/names.h"
+#include "platform/report/thai_digits.h"
 
 #include <cmath>
 #include <limits>
@@ -554,6 +556,8 @@ Value builtin(const ExprNode& n, EvalScope& scope)
         return formatDateTime(a[0].toText(), a[1].toDateTime());
     if (f == QLatin1String("DATETOSTR"))
         return formatDateTime(QStringLiteral("dd/mm/yyyy"), a[0].toDateTime());
+    if (f == QLatin1String("THAIDIGITS"))
+        return withThaiDigits(a[0].toText());
     if (f == QLatin1String("TRIM"))
         return a[0].toText().trimmed();
     if (f == QLatin1String("UPPERCASE"))
@@ -618,7 +622,8 @@ bool builtinArity(const QString& upperName, int& minArgs, int& maxArgs)
                  {"LOWERCASE", 1, 1},  {"LENGTH", 1, 1},      {"POS", 2, 2},
                  {"COPY", 3, 3},       {"CHR", 1, 1},         {"INTTOSTR", 1, 1},
                  {"FLOATTOSTR", 1, 1}, {"STRTOINT", 1, 1},    {"STRTOFLOAT", 1, 1},
-                 {"ROUND", 1, 2},      {"TRUNC", 1, 1},       {"ABS", 1, 1}};
+                 {"ROUND", 1, 2},      {"TRUNC", 1, 1},       {"ABS", 1, 1},
+                 {"THAIDIGITS", 1, 1}};
     for (const auto& entry : table) {
         if (upperName == QLatin1String(entry.name)) {
             minArgs = entry.min;

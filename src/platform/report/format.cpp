@@ -2,7 +2,6 @@
 
 #include "platform/base/error.h"
 
-#include <QDateTime>
 #include <QStringList>
 #include <cmath>
 
@@ -132,60 +131,6 @@ QString formatNumber(const QString& pattern, double value)
         return u'-' + applyNumberPattern(positive, -value);
     }
     return applyNumberPattern(positive, std::fabs(value));
-}
-
-bool isShowableDate(TDateTime value)
-{
-    // 1 January 1 and 31 December 9999 in days from 30 December 1899.
-    return std::isfinite(value.value()) && value.value() >= -693593.0 && value.value() < 2958466.0;
-}
-
-QString formatDateTime(const QString& pattern, TDateTime value)
-{
-    if (!isShowableDate(value))
-        throw Error(QStringLiteral("%1 is not a date that can be shown").arg(value.value()));
-    const QDateTime dt = value.toDateTime();
-    const QDate d = dt.date();
-    const QTime t = dt.time();
-    QString out;
-    for (int i = 0; i < pattern.size();) {
-        const QChar c = pattern[i];
-        if (c == u'\'' || c == u'"') {
-            const int end = pattern.indexOf(c, i + 1);
-            out += pattern.mid(i + 1, (end < 0 ? pattern.size() : end) - i - 1);
-            i = end < 0 ? pattern.size() : end + 1;
-            continue;
-        }
-        int run = 1;
-        while (i + run < pattern.size() && pattern[i + run].toLower() == c.toLower())
-            ++run;
-        auto two = [](int n, int width) { return QString::number(n).rightJustified(width, u'0'); };
-        switch (c.toLower().unicode()) {
-        case 'd':
-            out += run >= 2 ? two(d.day(), 2) : QString::number(d.day());
-            break;
-        case 'm':
-            out += run >= 2 ? two(d.month(), 2) : QString::number(d.month());
-            break;
-        case 'y':
-            out += run >= 3 ? two(d.year(), 4) : two(d.year() % 100, 2);
-            break;
-        case 'h':
-            out += run >= 2 ? two(t.hour(), 2) : QString::number(t.hour());
-            break;
-        case 'n':
-            out += run >= 2 ? two(t.minute(), 2) : QString::number(t.minute());
-            break;
-        case 's':
-            out += run >= 2 ? two(t.second(), 2) : QString::number(t.second());
-            break;
-        default:
-            out += pattern.mid(i, run);
-            break;
-        }
-        i += run;
-    }
-    return out;
 }
 
 } // namespace jrx::report

@@ -2,10 +2,12 @@
 
 #include "platform/report/compiled_template.h"
 #include "platform/report/dataset.h"
+#include "platform/report/date_format.h"
 #include "platform/report/format.h"
 #include "platform/report/names.h"
 #include "platform/report/report_query.h"
 #include "platform/report/text_layout.h"
+#include "platform/report/thai_digits.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -258,13 +260,21 @@ private:
     }
 
     QString evaluateParts(const std::vector<TextPart>& parts, const QString& format, bool markup, SourcePos pos,
-                          const QString& where = QStringLiteral("report title"))
+                          const QString& where = QStringLiteral("report title"), bool thaiDigits = false)
     {
         QString out;
         for (const TextPart& p : parts) {
             out += p.literal;
             if (p.expression) {
-                const QString shown = formatValue(evaluate(*p.expression, pos, where), format);
+                const Value value = evaluate(*p.expression, pos, where);
+                QString shown;
+                try {
+                    shown = formatValue(value, format);
+                } catch (const Error& err) {
+                    throw reportError(m_model, pos, where, err.message());
+                }
+                if (thaiDigits)
+                    shown = withThaiDigits(shown);
                 out += markup ? shown.toHtmlEscaped() : shown;
             }
         }
@@ -528,7 +538,7 @@ private:
         case ReportObject::Kind::Text: {
             TextItem t;
             const double pad = pt(o.padding);
-            t.text = evaluateParts(c.parts, o.format, o.markup, o.pos, c.where);
+            t.text = evaluateParts(c.parts, o.format, o.markup, o.pos, c.where, o.thaiDigits);
             if (o.markup && o.font.underline)
                 t.text = QStringLiteral("<u>") + t.text + QStringLiteral("</u>");
             t.font = o.font;

@@ -56,6 +56,7 @@ struct ReportObject {
     bool stretch = false; // grows downwards to fit its text
     bool markup = false; // <b> <i> <u> <s> <sub> <sup> <font color=...> honoured
     QString format; // applied to number and date values of its expressions
+    bool thaiDigits = false; // its expressions' values shown in Thai digits
     FrameSpec frame;
     double padding = 0.5; // mm inside the box
 

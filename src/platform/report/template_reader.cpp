@@ -421,6 +421,7 @@ private:
         o.stretch = a.flag("stretch", false);
         o.markup = a.flag("markup", false);
         o.format = a.text("format");
+        o.thaiDigits = a.flag("thaiDigits", false);
         o.padding = a.number("padding", 0.5, 0, 50);
         const QString frame = a.text("frame", QStringLiteral("none"));
         for (const QString& side : frame.split(u' ', Qt::SkipEmptyParts)) {

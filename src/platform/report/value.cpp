@@ -1,6 +1,6 @@
 #include "platform/report/value.h"
 
-#include "platform/report/format.h"
+#include "platform/report/date_format.h"
 
 #include <QDateTime>
 #include <cmath>
