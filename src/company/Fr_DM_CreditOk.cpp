@@ -2,9 +2,9 @@
 
 #include "config/Fr_DmConfig.h"
 #include "dialogs/Fr_Approve.h"
+#include "platform/base/number_text.h"
 #include "platform/db/query.h"
 #include "platform/ui/message_box.h"
-#include "utility/number_format.h"
 
 namespace {
 

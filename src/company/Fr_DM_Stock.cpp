@@ -6,9 +6,9 @@
 
 #include "config/Fr_DmConfig.h"
 #include "core/text_normalize.h"
+#include "platform/base/number_text.h"
 #include "platform/db/query.h"
 #include "platform/db/stored_proc.h"
-#include "utility/number_format.h"
 
 #include <memory>
 

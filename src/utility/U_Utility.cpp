@@ -1,7 +1,7 @@
 #include "utility/U_Utility.h"
 
 #include "platform/base/error.h"
-#include "utility/number_format.h"
+#include "platform/base/number_text.h"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>

@@ -1,7 +1,7 @@
 #include "platform/report/expression.h"
 
+#include "platform/base/number_text.h"
 #include "platform/report/date_format.h"
-#include "platform/report/format.h"
 #include "platform/report/names.h"
 #include "platform/report/thai_digits.h"
 
@@ -535,12 +535,6 @@ Value compare(const ExprNode& n, const Value& a, const Value& b)
     return c >= 0;
 }
 
-double roundHalfAway(double v, int decimals)
-{
-    const double scale = std::pow(10.0, decimals);
-    return std::round(v * scale) / scale;
-}
-
 Value builtin(const ExprNode& n, EvalScope& scope)
 {
     const QString& f = n.name;
@@ -551,7 +545,7 @@ Value builtin(const ExprNode& n, EvalScope& scope)
     for (const auto& arg : n.args)
         a.push_back(evaluateNode(*arg, scope));
     if (f == QLatin1String("FORMATFLOAT"))
-        return formatNumber(a[0].toText(), a[1].toFloat());
+        return formatFloat(a[0].toText(), a[1].toFloat());
     if (f == QLatin1String("FORMATDATETIME"))
         return formatDateTime(a[0].toText(), a[1].toDateTime());
     if (f == QLatin1String("DATETOSTR"))
@@ -596,9 +590,12 @@ Value builtin(const ExprNode& n, EvalScope& scope)
         return f == QLatin1String("STRTOINT") ? Value(Value(v).toInteger()) : Value(v);
     }
     if (f == QLatin1String("ROUND")) {
+        // The rounding of every figure and amount in words, so a rounded total
+        // and the same total written beside it never differ.
         const double r =
-            roundHalfAway(a[0].toFloat(), a.size() > 1 ? int(std::clamp<qint64>(a[1].toInteger(), 0, 15)) : 0);
-        return a.size() > 1 ? Value(r) : Value(Value(r).toInteger());
+            roundDecimal(a[0].toFloat(), a.size() > 1 ? int(std::clamp<qint64>(a[1].toInteger(), 0, 15)) : 0);
+        const bool whole = a.size() == 1 && std::fabs(r) < 9.2e18; // a whole number too large stays a float
+        return whole ? Value(qint64(r)) : Value(r);
     }
     if (f == QLatin1String("TRUNC"))
         return Value(a[0].toInteger());

@@ -1,9 +1,9 @@
 #include "platform/report/prepare.h"
 
+#include "platform/base/number_text.h"
 #include "platform/report/compiled_template.h"
 #include "platform/report/dataset.h"
 #include "platform/report/date_format.h"
-#include "platform/report/format.h"
 #include "platform/report/names.h"
 #include "platform/report/report_query.h"
 #include "platform/report/text_layout.h"
@@ -34,7 +34,7 @@ QRectF ptRect(const QRectF& mm)
 QString formatValue(const Value& v, const QString& format)
 {
     if (!format.isEmpty() && v.isNumber())
-        return formatNumber(format, v.toFloat());
+        return formatFloat(format, v.toFloat());
     if (!format.isEmpty() && v.kind() == Value::Kind::DateTime)
         return formatDateTime(format, v.toDateTime());
     return v.toText();

@@ -1,5 +1,6 @@
 #include "platform/report/value.h"
 
+#include "platform/base/number_text.h"
 #include "platform/report/date_format.h"
 
 #include <QDateTime>
@@ -138,7 +139,7 @@ QString Value::toText() const
     case Kind::Integer:
         return QString::number(std::get<qint64>(m_data));
     case Kind::Float:
-        return QString::number(std::get<double>(m_data), 'g', 15);
+        return formatGeneral(std::get<double>(m_data));
     case Kind::Text:
         return std::get<QString>(m_data);
     case Kind::DateTime: {

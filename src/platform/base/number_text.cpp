@@ -1,10 +1,11 @@
-#include "utility/number_format.h"
+#include "platform/base/number_text.h"
 
 #include "platform/base/error.h"
 
 #include <QStringList>
+#include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace jrx {
 
@@ -21,13 +22,19 @@ struct SignificantDigits {
 SignificantDigits significantDigits(long double value, int count)
 {
     char text[64];
-    std::snprintf(text, sizeof text, "%.*Le", count - 1, std::fabs(value));
-    // text is "d.ddd…e±x" (or "de±x" when count is 1)
-    const QString written = QString::fromLatin1(text);
-    const qsizetype e = written.indexOf('e');
+    const std::to_chars_result written =
+        std::to_chars(text, text + sizeof text, std::fabs(value), std::chars_format::scientific, count - 1);
+    // text is "d.ddd…e±xx" (or "de±xx" when count is 1)
+    const char* e = std::find(text, written.ptr, 'e');
     SignificantDigits result;
-    result.digits = written.left(e).remove('.');
-    result.exponent = written.mid(e + 1).toInt();
+    for (const char* c = text; c != e; ++c) {
+        if (*c != '.')
+            result.digits += QLatin1Char(*c);
+    }
+    const char* exponent = e + 1;
+    if (*exponent == '+')
+        ++exponent;
+    std::from_chars(exponent, written.ptr, result.exponent);
     return result;
 }
 
@@ -195,6 +202,16 @@ QString writeSection(const PictureSection& section, const FixedParts& parts, boo
     return (withSign ? QStringLiteral("-") : QString()) + section.prefix + number + section.suffix;
 }
 
+// The text for from_chars, which takes a "-" but no "+". A character outside
+// Latin-1 becomes "?", which no number holds.
+QByteArray withoutPlusSign(QStringView text)
+{
+    QByteArray latin = text.toLatin1();
+    if (latin.startsWith('+') && latin.size() > 1 && latin[1] != '-' && latin[1] != '+')
+        latin.remove(0, 1);
+    return latin;
+}
+
 } // namespace
 
 QString formatGeneral(long double value)
@@ -248,6 +265,37 @@ QString formatFloat(const QString& picture, long double value)
         parts = fixedParts(0, chosen.maxFraction);
     }
     return writeSection(chosen, parts, parts.negative && !hasSection(1));
+}
+
+double roundDecimal(double value, int decimals)
+{
+    const QByteArray text = formatFixed(value, decimals).toLatin1();
+    double rounded = 0;
+    std::from_chars(text.constData(), text.constData() + text.size(), rounded);
+    return rounded;
+}
+
+std::optional<long double> readNumber(QStringView text)
+{
+    const QByteArray latin = withoutPlusSign(text);
+    long double value = 0;
+    const char* end = latin.constData() + latin.size();
+    const std::from_chars_result read = std::from_chars(latin.constData(), end, value);
+    // out of range (1e5000) is an error as well as what is no number
+    if (latin.isEmpty() || read.ec != std::errc() || read.ptr != end)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<int64_t> readInteger(QStringView text)
+{
+    const QByteArray latin = withoutPlusSign(text);
+    int64_t value = 0;
+    const char* end = latin.constData() + latin.size();
+    const std::from_chars_result read = std::from_chars(latin.constData(), end, value);
+    if (latin.isEmpty() || read.ec != std::errc() || read.ptr != end)
+        return std::nullopt;
+    return value;
 }
 
 } // namespace jrx
