@@ -114,10 +114,36 @@ bool Connection::connected() const
     return m_driver && m_driver->connected();
 }
 
+void Connection::StartTransaction()
+{
+    driver().begin();
+}
+
+void Connection::Commit()
+{
+    if (!m_driver)
+        throw DbError(QStringLiteral("no transaction is open"), {}, QStringLiteral("COMMIT"));
+    m_driver->commit();
+}
+
+void Connection::Rollback()
+{
+    if (m_driver)
+        m_driver->rollback();
+}
+
+bool Connection::InTransaction() const
+{
+    return m_driver && m_driver->inTransaction();
+}
+
 Driver& Connection::driver()
 {
-    if (!connected())
+    if (!connected()) {
+        if (InTransaction())
+            throw DbError(QStringLiteral("the connection was lost during a transaction; its work is undone"));
         open(); // a query on a closed connection connects it, as the host suite expects
+    }
     return *m_driver;
 }
 

@@ -51,8 +51,24 @@ public:
     // Raises DbError whose message contains "cannot connect to database" and
     // the driver's own reason when the server refuses or cannot be reached.
     void open();
-    void close(); // harmless when closed
+    void close(); // harmless when closed; a transaction still open is undone
     bool connected() const;
+
+    // Transactions for hosts that want several statements to take effect
+    // together; without one every statement takes effect when it runs.
+    // StartTransaction connects a closed connection first and raises DbError
+    // when a transaction is already open. Commit raises DbError when none is
+    // open, when the server refuses, or when the session was lost (the work
+    // is then undone); the transaction is over either way. Rollback is
+    // harmless when none is open, and when the session was lost it only
+    // forgets the transaction, the server having undone it.
+    // InTransaction is true from StartTransaction until Commit or Rollback,
+    // also once the session is lost: queries then raise DbError instead of
+    // reconnecting, so no statement of the transaction runs outside it.
+    void StartTransaction();
+    void Commit();
+    void Rollback();
+    bool InTransaction() const;
 
     // For queries and stored procedures of this layer only.
     Driver& driver();

@@ -58,6 +58,18 @@ public:
     // Statements prepared on the server since the driver was made; a reopened
     // shared query does not add to it.
     virtual int preparedCount() const = 0;
+
+    // One transaction at a time. begin() ends autocommit until commit() or
+    // rollback(); both raise DbError when the server refuses (commit() also
+    // when the session was lost, the work then being undone by the server).
+    // rollback() of a lost session only forgets the transaction: the server
+    // has already undone it. inTransaction() stays true from begin() until
+    // commit() or rollback() returns or raises, also after the session was
+    // lost, so nothing may silently run outside the transaction meanwhile.
+    virtual void begin() = 0;
+    virtual void commit() = 0;
+    virtual void rollback() = 0;
+    virtual bool inTransaction() const = 0;
 };
 
 // Whether a parameter of this direction is sent with the call.

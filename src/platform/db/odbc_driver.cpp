@@ -10,6 +10,7 @@
 #include <sqlext.h>
 
 #include <deque>
+#include <optional>
 
 namespace jrx::db {
 
@@ -463,6 +464,58 @@ bool OdbcDriver::connected() const
     SQLUINTEGER dead = SQL_CD_FALSE;
     return !SQL_SUCCEEDED(SQLGetConnectAttr(m_session->dbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) ||
         dead == SQL_CD_FALSE;
+}
+
+void OdbcDriver::begin()
+{
+    if (inTransaction())
+        throw DbError(QStringLiteral("a transaction is already open"), {}, QStringLiteral("BEGIN"));
+    if (!connected())
+        throw DbError(QStringLiteral("the connection is closed"), {}, QStringLiteral("BEGIN"));
+    if (!SQL_SUCCEEDED(SQLSetConnectAttr(m_session->dbc, SQL_ATTR_AUTOCOMMIT,
+                                         reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), SQL_IS_UINTEGER)))
+        raise(SQL_HANDLE_DBC, m_session->dbc, QStringLiteral("BEGIN"));
+    m_inTransaction = true;
+}
+
+void OdbcDriver::commit()
+{
+    if (!inTransaction())
+        throw DbError(QStringLiteral("no transaction is open"), {}, QStringLiteral("COMMIT"));
+    endTransaction(SQL_COMMIT);
+}
+
+void OdbcDriver::rollback()
+{
+    if (inTransaction())
+        endTransaction(SQL_ROLLBACK);
+}
+
+bool OdbcDriver::inTransaction() const
+{
+    return m_inTransaction;
+}
+
+void OdbcDriver::endTransaction(short completion)
+{
+    m_inTransaction = false; // an end that fails ends the transaction too
+    const QString statement = completion == SQL_COMMIT ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK");
+    const bool alive = connected();
+    const SQLRETURN ended = alive ? SQLEndTran(SQL_HANDLE_DBC, m_session->dbc, completion) : SQLRETURN(SQL_ERROR);
+    std::optional<DbError> failure;
+    if (!alive && completion == SQL_COMMIT)
+        failure = DbError(QStringLiteral("the connection was lost; the transaction's work is undone"), {}, statement);
+    else if (alive && !SQL_SUCCEEDED(ended)) {
+        failure = odbcError(SQL_HANDLE_DBC, m_session->dbc, statement);
+        // Only now may the driver learn that the session had ended.
+        if (completion == SQL_ROLLBACK && !connected())
+            failure.reset();
+    }
+    SQLSetConnectAttr(m_session->dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON),
+                      SQL_IS_UINTEGER);
+    if (failure)
+        throw *failure;
+    // A lost session's rollback has nothing left to do: the server undid the work.
 }
 
 std::unique_ptr<Statement> OdbcDriver::prepareText(const QString& text, std::vector<int> occurrences)

@@ -27,13 +27,20 @@ public:
     std::unique_ptr<ProcCall> prepareProc(const QString& name) override;
     int preparedCount() const override { return m_preparedCount; }
 
+    void begin() override;
+    void commit() override;
+    void rollback() override;
+    bool inTransaction() const override;
+
 private:
     std::unique_ptr<Statement> prepareText(const QString& text, std::vector<int> occurrences);
+    void endTransaction(short completion); // SQL_COMMIT or SQL_ROLLBACK; autocommit again afterwards
 
     QString m_odbcDriverName;
     Dialect m_dialect;
     std::shared_ptr<OdbcSession> m_session;
     int m_preparedCount = 0;
+    bool m_inTransaction = false;
 };
 
 } // namespace jrx::db

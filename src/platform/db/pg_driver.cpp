@@ -211,6 +211,15 @@ ParamDirection directionOf(char mode)
     }
 }
 
+// Runs a command without parameters; raises DbError when the server refuses.
+ResultPtr runCommand(PGconn* conn, const char* command)
+{
+    ResultPtr result = wrap(PQexec(conn, command));
+    if (PQresultStatus(result.get()) != PGRES_COMMAND_OK)
+        raise(conn, result.get(), QString::fromLatin1(command));
+    return result;
+}
+
 } // namespace
 
 PgDriver::PgDriver() = default;
@@ -252,6 +261,48 @@ void PgDriver::open(const ConnectionSettings& settings)
 bool PgDriver::connected() const
 {
     return m_session && PQstatus(m_session->conn) == CONNECTION_OK;
+}
+
+void PgDriver::begin()
+{
+    if (inTransaction())
+        throw DbError(QStringLiteral("a transaction is already open"), {}, QStringLiteral("BEGIN"));
+    if (!connected())
+        throw DbError(QStringLiteral("the connection is closed"), {}, QStringLiteral("BEGIN"));
+    runCommand(m_session->conn, "BEGIN");
+    m_inTransaction = true;
+}
+
+void PgDriver::commit()
+{
+    if (!inTransaction())
+        throw DbError(QStringLiteral("no transaction is open"), {}, QStringLiteral("COMMIT"));
+    m_inTransaction = false; // a commit that fails ends the transaction too
+    if (!connected())
+        throw DbError(QStringLiteral("the connection was lost; the transaction's work is undone"), {},
+                      QStringLiteral("COMMIT"));
+    // The server answers the commit of a failed transaction by rolling it back.
+    if (qstrcmp(PQcmdStatus(runCommand(m_session->conn, "COMMIT").get()), "ROLLBACK") == 0)
+        throw DbError(QStringLiteral("the transaction had failed; its work is undone"), {}, QStringLiteral("COMMIT"));
+}
+
+void PgDriver::rollback()
+{
+    m_inTransaction = false;
+    if (!connected())
+        return; // the server undid the work when the session ended
+    const ResultPtr result = wrap(PQexec(m_session->conn, "ROLLBACK"));
+    if (PQresultStatus(result.get()) != PGRES_COMMAND_OK && connected())
+        raise(m_session->conn, result.get(), QStringLiteral("ROLLBACK"));
+}
+
+bool PgDriver::inTransaction() const
+{
+    if (m_inTransaction)
+        return true;
+    // Also a transaction the host began with a statement of its own.
+    return connected() && PQtransactionStatus(m_session->conn) != PQTRANS_IDLE &&
+        PQtransactionStatus(m_session->conn) != PQTRANS_UNKNOWN;
 }
 
 std::unique_ptr<Statement> PgDriver::prepareText(const QString& text, int paramCount)

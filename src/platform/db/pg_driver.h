@@ -24,11 +24,17 @@ public:
     std::unique_ptr<ProcCall> prepareProc(const QString& name) override;
     int preparedCount() const override { return m_preparedCount; }
 
+    void begin() override;
+    void commit() override;
+    void rollback() override;
+    bool inTransaction() const override;
+
 private:
     std::unique_ptr<Statement> prepareText(const QString& text, int paramCount);
 
     std::shared_ptr<PgSession> m_session;
     int m_preparedCount = 0;
+    bool m_inTransaction = false;
 };
 
 } // namespace jrx::db
