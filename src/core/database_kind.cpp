@@ -31,6 +31,7 @@ void applyDatabaseAccount(db::ConnectionSettings& settings)
     const DeploymentSettings& deployment = deploymentSettings();
     settings.userName = deployment.dbUser;
     settings.password = deployment.dbPassword;
+    settings.behindTransactionPooler = deployment.dbPooler == DbPooler::Transaction;
     settings.loginPrompt = false;
 }
 

@@ -17,8 +17,9 @@ bool applyDatabaseKind(const QString& kind, db::ConnectionSettings& settings);
 // for a kind applyDatabaseKind refuses.
 QString unknownDatabaseKindMessage(const QString& kind);
 
-// The deployment's database account and the login prompt off, so the
-// platform never asks the user for credentials.
+// The deployment's database account, whether a transaction pooler stands
+// before the server, and the login prompt off, so the platform never asks the
+// user for credentials.
 void applyDatabaseAccount(db::ConnectionSettings& settings);
 
 // What a connection component holds before its first connect: provider

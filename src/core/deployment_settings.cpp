@@ -6,6 +6,8 @@
 #include <QSettings>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace jrx::core {
 
@@ -54,21 +56,32 @@ void readSeconds(const SettingSource& source, const char* variable, const char* 
                   qUtf8Printable(*text), field);
 }
 
-void readTlsMode(const SettingSource& source, FtpTlsMode& field)
+// A setting that names one of a few modes, letter case and blanks aside. An
+// unknown name keeps the field as it was (its default), with a warning in the
+// log of the part that uses the setting.
+template <typename Mode>
+void readMode(const SettingSource& source, const QLoggingCategory& (*category)(), const char* variable,
+              const char* iniKey, const std::vector<std::pair<QString, Mode>>& modes, Mode& field)
 {
-    const auto text = source.value("JRX_FTP_TLS", "ftp/tls");
+    const auto text = source.value(variable, iniKey);
     if (!text)
         return;
-    const QString mode = text->trimmed().toLower();
-    if (mode == QLatin1String("auto"))
-        field = FtpTlsMode::Auto;
-    else if (mode == QLatin1String("off"))
-        field = FtpTlsMode::Off;
-    else if (mode == QLatin1String("required"))
-        field = FtpTlsMode::Required;
-    else
-        qCWarning(jrx::lcNet, "deployment setting JRX_FTP_TLS: \"%s\" is not auto, off or required; using auto",
-                  qUtf8Printable(*text));
+    const QString given = text->trimmed().toLower();
+    QStringList names;
+    QString kept;
+    for (const auto& [name, mode] : modes) {
+        if (name == given) {
+            field = mode;
+            return;
+        }
+        names.append(name);
+        if (mode == field)
+            kept = name;
+    }
+    const QString choices =
+        names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" or ") + names.constLast();
+    qCWarning(category, "deployment setting %s: \"%s\" is not %s; using %s", variable, qUtf8Printable(*text),
+              qUtf8Printable(choices), qUtf8Printable(kept));
 }
 
 QString withTrailingSlash(const QString& folder)
@@ -84,10 +97,17 @@ DeploymentSettings readSettings(const QString& programFolder)
     readText(source, "JRX_DB_USER", "database/user", settings.dbUser);
     readText(source, "JRX_DB_PASSWORD", "database/password", settings.dbPassword);
     readText(source, "JRX_DB_SERVER", "database/server", settings.dbServer);
+    readMode(source, jrx::lcDb, "JRX_DB_POOLER", "database/pooler",
+             {{QStringLiteral("none"), DbPooler::None}, {QStringLiteral("transaction"), DbPooler::Transaction}},
+             settings.dbPooler);
     settings.approvalDir = QDir(folder).filePath(QStringLiteral("FTP2010"));
     readText(source, "JRX_APPROVAL_DIR", "approval/folder", settings.approvalDir);
     settings.approvalDir = withTrailingSlash(settings.approvalDir);
-    readTlsMode(source, settings.ftpTls);
+    readMode(source, jrx::lcNet, "JRX_FTP_TLS", "ftp/tls",
+             {{QStringLiteral("auto"), FtpTlsMode::Auto},
+              {QStringLiteral("off"), FtpTlsMode::Off},
+              {QStringLiteral("required"), FtpTlsMode::Required}},
+             settings.ftpTls);
     readSeconds(source, "JRX_FTP_CONNECT_TIMEOUT", "ftp/connect_timeout", settings.ftpConnectTimeoutSec);
     readSeconds(source, "JRX_FTP_TRANSFER_TIMEOUT", "ftp/transfer_timeout", settings.ftpTransferTimeoutSec);
     readText(source, "JRX_FTP_CA_FILE", "ftp/ca_file", settings.ftpCaFile);

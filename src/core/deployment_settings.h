@@ -8,6 +8,12 @@ namespace jrx::core {
 // offers it, Off = never, Required = refuse a server that does not offer it.
 enum class FtpTlsMode { Auto, Off, Required };
 
+// What stands between the library and the database server: None = the
+// server itself (or a pooler that gives each client a server connection for
+// its whole session), Transaction = a pooler that hands each transaction the
+// next free server connection, so nothing may be kept on one between them.
+enum class DbPooler { None, Transaction };
+
 // The settings of one deployment. Each comes from an environment variable,
 // else from jrxlib.ini in the program folder (the host's working directory),
 // else from its default:
@@ -16,6 +22,7 @@ enum class FtpTlsMode { Auto, Off, Required };
 //   dbUser                 JRX_DB_USER              [database] user        "jrx"
 //   dbPassword             JRX_DB_PASSWORD          [database] password    none
 //   dbServer               JRX_DB_SERVER            [database] server      "localhost"
+//   dbPooler               JRX_DB_POOLER            [database] pooler      none (none|transaction)
 //   approvalDir            JRX_APPROVAL_DIR         [approval] folder      <program folder>/FTP2010/
 //   ftpTls                 JRX_FTP_TLS              [ftp] tls              auto (auto|off|required)
 //   ftpConnectTimeoutSec   JRX_FTP_CONNECT_TIMEOUT  [ftp] connect_timeout  15
@@ -24,12 +31,13 @@ enum class FtpTlsMode { Auto, Off, Required };
 //   logFile                JRX_LOG_FILE             [log] file             none (standard error only)
 //
 // A value that cannot be read (a timeout that is not a positive whole number,
-// an unknown TLS mode) falls back to the default and is logged as a warning.
+// an unknown TLS or pooler mode) falls back to the default and is logged as a warning.
 // dbPassword is never logged, shown or put in an error message.
 struct DeploymentSettings {
     QString dbUser = QStringLiteral("jrx");
     QString dbPassword;
     QString dbServer = QStringLiteral("localhost"); // the connections' server before their first connect
+    DbPooler dbPooler = DbPooler::None;
     QString approvalDir; // always ends in "/"
     FtpTlsMode ftpTls = FtpTlsMode::Auto;
     int ftpConnectTimeoutSec = 15;

@@ -7,21 +7,17 @@
 #include <QDir>
 #include <QFile>
 
+using jrx::core::DbPooler;
 using jrx::core::DeploymentSettings;
 using jrx::core::FtpTlsMode;
 using jrx::core::reloadDeploymentSettings;
 
 namespace {
 
-const char* const Variables[] = {"JRX_DB_USER",
-                                 "JRX_DB_PASSWORD",
-                                 "JRX_DB_SERVER",
-                                 "JRX_APPROVAL_DIR",
-                                 "JRX_FTP_TLS",
-                                 "JRX_FTP_CONNECT_TIMEOUT",
-                                 "JRX_FTP_TRANSFER_TIMEOUT",
-                                 "JRX_FTP_CA_FILE",
-                                 "JRX_LOG_FILE"};
+const char* const Variables[] = {
+    "JRX_DB_USER",      "JRX_DB_PASSWORD", "JRX_DB_SERVER",           "JRX_DB_POOLER",
+    "JRX_APPROVAL_DIR", "JRX_FTP_TLS",     "JRX_FTP_CONNECT_TIMEOUT", "JRX_FTP_TRANSFER_TIMEOUT",
+    "JRX_FTP_CA_FILE",  "JRX_LOG_FILE"};
 
 class Settings : public ::testing::Test {
 protected:
@@ -49,6 +45,7 @@ TEST_F(Settings, DefaultsWithoutVariablesOrIni)
     EXPECT_EQ(s.dbUser, "jrx");
     EXPECT_EQ(s.dbPassword, QString());
     EXPECT_EQ(s.dbServer, "localhost");
+    EXPECT_EQ(s.dbPooler, DbPooler::None);
     EXPECT_EQ(s.approvalDir, folder + "/FTP2010/");
     EXPECT_EQ(s.ftpTls, FtpTlsMode::Auto);
     EXPECT_EQ(s.ftpConnectTimeoutSec, 15);
@@ -60,7 +57,7 @@ TEST_F(Settings, DefaultsWithoutVariablesOrIni)
 TEST_F(Settings, IniFillsInAndVariablesWin)
 {
     writeIni(
-        "[database]\nuser=shopuser\npassword=from-ini\nserver=db.internal\n"
+        "[database]\nuser=shopuser\npassword=from-ini\nserver=db.internal\npooler=Transaction\n"
         "[approval]\nfolder=/srv/approval\n"
         "[ftp]\ntls=required\nconnect_timeout=5\ntransfer_timeout=abc\nca_file=/etc/jrx/ftp-ca.pem\n"
         "[log]\nfile=/var/log/jrxlib.log\n");
@@ -70,12 +67,35 @@ TEST_F(Settings, IniFillsInAndVariablesWin)
     EXPECT_EQ(s.dbUser, "shopuser");
     EXPECT_EQ(s.dbPassword, "from-variable");
     EXPECT_EQ(s.dbServer, "db.internal");
+    EXPECT_EQ(s.dbPooler, DbPooler::Transaction);
     EXPECT_EQ(s.approvalDir, "/srv/approval/");
     EXPECT_EQ(s.ftpTls, FtpTlsMode::Off);
     EXPECT_EQ(s.ftpConnectTimeoutSec, 5);
     EXPECT_EQ(s.ftpTransferTimeoutSec, 60) << "an unreadable value keeps the default";
     EXPECT_EQ(s.ftpCaFile, "/etc/jrx/ftp-ca.pem");
     EXPECT_EQ(s.logFile, "/var/log/jrxlib.log");
+}
+
+TEST_F(Settings, ThePoolerModeIsNoneOrTransactionInAnyLetterCase)
+{
+    const struct {
+        const char* value;
+        DbPooler pooler;
+    } cases[] = {{"transaction", DbPooler::Transaction},
+                 {" TRANSACTION ", DbPooler::Transaction},
+                 {"none", DbPooler::None},
+                 {"session", DbPooler::None},
+                 {"", DbPooler::None}};
+    for (const auto& c : cases) {
+        qputenv("JRX_DB_POOLER", c.value);
+        EXPECT_EQ(reloadDeploymentSettings(folder).dbPooler, c.pooler) << '"' << c.value << '"';
+    }
+    // The variable wins over the file, also when it says none.
+    writeIni("[database]\npooler=transaction\n");
+    qputenv("JRX_DB_POOLER", "none");
+    EXPECT_EQ(reloadDeploymentSettings(folder).dbPooler, DbPooler::None);
+    qunsetenv("JRX_DB_POOLER");
+    EXPECT_EQ(reloadDeploymentSettings(folder).dbPooler, DbPooler::Transaction);
 }
 
 TEST_F(Settings, UnknownTlsModeAndBadTimeoutsKeepTheDefaults)

@@ -4,20 +4,49 @@
 #include "platform/db/query.h"
 #include "support/test_env.h"
 
+#include <vector>
+
 namespace jrx::test {
 
-std::unique_ptr<db::Connection> openTestConnection(const QString& database)
+namespace {
+
+std::unique_ptr<db::Connection> openOn(const char* socketDir, const char* port, const QString& database,
+                                       bool behindTransactionPooler)
 {
     auto connection = std::make_unique<db::Connection>();
     db::ConnectionSettings& s = connection->settings();
     s.providerName = QStringLiteral("PostgreSQL");
-    s.server = serviceEnv("JRX_PG_SOCKET_DIR");
-    s.port = serviceEnv("JRX_PG_PORT").toInt();
+    s.server = serviceEnv(socketDir);
+    s.port = serviceEnv(port).toInt();
     s.database = database;
     s.userName = serviceEnv("JRX_DB_USER");
     s.password = serviceEnv("JRX_DB_PASSWORD");
+    s.behindTransactionPooler = behindTransactionPooler;
     connection->open();
     return connection;
+}
+
+} // namespace
+
+std::unique_ptr<db::Connection> openTestConnection(const QString& database)
+{
+    return openOn("JRX_PG_SOCKET_DIR", "JRX_PG_PORT", database, false);
+}
+
+std::unique_ptr<db::Connection> openPooledConnection(const QString& database, bool toldOfThePooler)
+{
+    return openOn("JRX_PGBOUNCER_SOCKET_DIR", "JRX_PGBOUNCER_PORT", database, toldOfThePooler);
+}
+
+void openWholePool(const QString& database)
+{
+    std::vector<std::unique_ptr<db::Connection>> clients;
+    for (int i = serviceEnv("JRX_PGBOUNCER_POOL").toInt(); i > 0; --i) {
+        clients.push_back(openPooledConnection(database));
+        execSql(*clients.back(), QStringLiteral("begin"));
+    }
+    for (auto& client : clients)
+        execSql(*client, QStringLiteral("commit"));
 }
 
 void execSql(db::Connection& connection, const QString& statement)

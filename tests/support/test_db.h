@@ -15,6 +15,15 @@ namespace jrx::test {
 // account: for tests to arrange rows and read back what the code under test wrote.
 std::unique_ptr<db::Connection> openTestConnection(const QString& database);
 
+// An open connection to one database through the private transaction pooler,
+// its driver told of the pooler or (toldOfThePooler false) not.
+std::unique_ptr<db::Connection> openPooledConnection(const QString& database, bool toldOfThePooler = true);
+
+// Has the pooler open every server connection of the database's pool (one
+// transaction held open on each at once), so that from then on one client's
+// consecutive transactions take turns over all of them.
+void openWholePool(const QString& database);
+
 // Runs a statement that returns no rows.
 void execSql(db::Connection& connection, const QString& statement);
 

@@ -27,6 +27,10 @@ struct ConnectionSettings {
     // always exchanged in Unicode, so "PostgreSQL.UseUnicode=True" changes
     // nothing. The login prompt is never shown: this layer asks nobody.
     QStringList providerOptions;
+    // The server is reached through a pooler that hands each transaction the
+    // next free server connection: the driver then leaves nothing on a server
+    // connection that outlives a transaction (PostgreSQL's driver only).
+    bool behindTransactionPooler = false;
 
     bool operator==(const ConnectionSettings&) const = default;
 };

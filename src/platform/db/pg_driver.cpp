@@ -11,13 +11,23 @@ namespace jrx::db {
 
 struct PgSession {
     PGconn* conn = nullptr;
+    // Behind a transaction pooler each transaction may run on another server
+    // connection, so nothing may be left on one for a later statement: every
+    // statement then goes with its parameters in one exchange, as the
+    // server's unnamed statement, and only this side remembers anything.
+    bool unnamedOnly = false;
     int nextStatement = 0;
-    // Statements kept prepared for the session's life by their text, so a
-    // query made afresh for each call of a service (and freed after it) runs
-    // on the server's prepared statement instead of preparing it again.
-    // Beyond the limit a statement is released when its query lets it go.
+    // Statements kept by their text, so a query made afresh for each call of
+    // a service (and freed after it) skips working out its parameters again
+    // and, on a direct connection, runs on the server's prepared statement
+    // (name) instead of preparing it again. Beyond the limit a statement is
+    // released when its query lets it go.
+    struct KeptStatement {
+        QByteArray name; // empty: the unnamed statement, sent in full each time
+        std::vector<Oid> types;
+    };
     static constexpr qsizetype kKeptStatements = 256;
-    QHash<QString, QByteArray> kept;
+    QHash<QString, KeptStatement> kept;
     // Procedures as the catalog described them, by the name they were asked
     // for: a service calls the same procedures again and again.
     struct ProcDescription {
@@ -115,11 +125,11 @@ std::unique_ptr<ResultSet> fetchAll(const PGresult* result)
 
 class PgStatement : public Statement {
 public:
-    PgStatement(std::weak_ptr<PgSession> session, QByteArray name, QString text, int paramCount, bool kept)
+    PgStatement(std::weak_ptr<PgSession> session, PgSession::KeptStatement prepared, QString text, bool kept)
         : m_session(std::move(session)),
-          m_name(std::move(name)),
+          m_prepared(std::move(prepared)),
           m_text(std::move(text)),
-          m_paramCount(paramCount),
+          m_utf8(m_text.toUtf8()),
           m_kept(kept)
     {
     }
@@ -128,10 +138,10 @@ public:
     {
         // The server keeps a prepared statement until its session ends; one
         // that is not kept for reuse is let go while the session lasts.
-        if (m_kept)
+        if (m_kept || m_prepared.name.isEmpty())
             return;
         if (auto session = m_session.lock(); session && PQstatus(session->conn) == CONNECTION_OK)
-            wrap(PQexec(session->conn, ("DEALLOCATE " + m_name).constData()));
+            wrap(PQexec(session->conn, ("DEALLOCATE " + m_prepared.name).constData()));
     }
 
     bool stale() const override { return m_session.expired(); }
@@ -141,16 +151,20 @@ public:
         const auto session = m_session.lock();
         if (!session)
             throw DbError(QStringLiteral("the connection is closed"), {}, m_text);
-        std::vector<QByteArray> texts(m_paramCount);
-        std::vector<const char*> pointers(m_paramCount, nullptr);
-        for (int i = 0; i < m_paramCount; ++i) {
+        const int paramCount = static_cast<int>(m_prepared.types.size());
+        std::vector<QByteArray> texts(paramCount);
+        std::vector<const char*> pointers(paramCount, nullptr);
+        for (int i = 0; i < paramCount; ++i) {
             if (i < static_cast<int>(values.size()) && !std::holds_alternative<std::monostate>(values[i])) {
                 texts[i] = valueAsText(values[i]).toUtf8();
                 pointers[i] = texts[i].constData();
             }
         }
         const ResultPtr result =
-            wrap(PQexecPrepared(session->conn, m_name.constData(), m_paramCount, pointers.data(), nullptr, nullptr, 0));
+            wrap(m_prepared.name.isEmpty() ? PQexecParams(session->conn, m_utf8.constData(), paramCount,
+                                                          m_prepared.types.data(), pointers.data(), nullptr, nullptr, 0)
+                                           : PQexecPrepared(session->conn, m_prepared.name.constData(), paramCount,
+                                                            pointers.data(), nullptr, nullptr, 0));
         Outcome outcome;
         switch (PQresultStatus(result.get())) {
         case PGRES_TUPLES_OK:
@@ -167,9 +181,9 @@ public:
 
 private:
     std::weak_ptr<PgSession> m_session;
-    QByteArray m_name;
+    PgSession::KeptStatement m_prepared;
     QString m_text;
-    int m_paramCount;
+    QByteArray m_utf8;
     bool m_kept; // the session's: it outlives this statement
 };
 
@@ -252,6 +266,7 @@ void PgDriver::open(const ConnectionSettings& settings)
     valuePointers.push_back(nullptr);
 
     auto session = std::make_shared<PgSession>();
+    session->unnamedOnly = settings.behindTransactionPooler;
     session->conn = PQconnectdbParams(keyPointers.data(), valuePointers.data(), 0);
     if (PQstatus(session->conn) != CONNECTION_OK)
         throw connectError(connReason(session->conn), settings);
@@ -310,27 +325,31 @@ std::unique_ptr<Statement> PgDriver::prepareText(const QString& text, int paramC
     if (!connected())
         throw DbError(QStringLiteral("the connection is closed"), {}, text);
     if (const auto kept = m_session->kept.constFind(text); kept != m_session->kept.cend())
-        return std::make_unique<PgStatement>(m_session, *kept, text, paramCount, true);
-    const QByteArray name = "jrx_" + QByteArray::number(++m_session->nextStatement);
+        return std::make_unique<PgStatement>(m_session, *kept, text, true);
+    PgSession::KeptStatement prepared;
+    if (!m_session->unnamedOnly)
+        prepared.name = "jrx_" + QByteArray::number(++m_session->nextStatement);
     const QByteArray utf8 = text.toUtf8();
     // Unknown types let the server infer each parameter from its place. A
     // parameter whose place says nothing (":p is null" alone) is taken as text.
-    std::vector<Oid> types(paramCount, 0);
+    // Parsed as the unnamed statement, this only learns those types (and
+    // reports a faulty statement now); each execution parses it again.
+    prepared.types.assign(paramCount, 0);
     for (;;) {
-        const ResultPtr result =
-            wrap(PQprepare(m_session->conn, name.constData(), utf8.constData(), paramCount, types.data()));
+        const ResultPtr result = wrap(
+            PQprepare(m_session->conn, prepared.name.constData(), utf8.constData(), paramCount, prepared.types.data()));
         if (PQresultStatus(result.get()) == PGRES_COMMAND_OK)
             break;
         const int undetermined = undeterminedParam(result.get());
-        if (undetermined < 1 || undetermined > paramCount || types[undetermined - 1] != 0)
+        if (undetermined < 1 || undetermined > paramCount || prepared.types[undetermined - 1] != 0)
             raise(m_session->conn, result.get(), text);
-        types[undetermined - 1] = kTextOid;
+        prepared.types[undetermined - 1] = kTextOid;
     }
     ++m_preparedCount;
     const bool keep = m_session->kept.size() < PgSession::kKeptStatements;
     if (keep)
-        m_session->kept.insert(text, name);
-    return std::make_unique<PgStatement>(m_session, name, text, paramCount, keep);
+        m_session->kept.insert(text, prepared);
+    return std::make_unique<PgStatement>(m_session, std::move(prepared), text, keep);
 }
 
 std::unique_ptr<Statement> PgDriver::prepare(const ParsedStatement& statement)

@@ -10,7 +10,10 @@ struct PgSession;
 
 // PostgreSQL through libpq. Every statement is a server-side prepared
 // statement whose parameters go as text of unknown type, so the server infers
-// each one's type from where it stands in the statement. Dates go as
+// each one's type from where it stands in the statement. Behind a transaction
+// pooler (ConnectionSettings::behindTransactionPooler) no statement is kept on
+// the server: each one goes with its parameters in one exchange, and only the
+// parameter types and procedure descriptions are remembered, on this side. Dates go as
 // "yyyy-MM-dd HH:mm:ss.zzz" wall-clock text and come back the same way.
 class PgDriver : public Driver {
 public:
