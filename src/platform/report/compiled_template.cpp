@@ -20,7 +20,7 @@ namespace {
 
 QString objectWhere(const ReportObject& o)
 {
-    static const char* const kinds[] = {"text", "line", "rect", "picture", "checkBox"};
+    static const char* const kinds[] = {"text", "line", "rect", "picture", "checkBox", "barcode"};
     return QStringLiteral("%1 %2").arg(QLatin1String(kinds[int(o.kind)]), o.name);
 }
 
@@ -164,6 +164,8 @@ private:
                 c.parts = textParts(o.text, o.pos, c.where, o.markup, place);
             else if (o.kind == ReportObject::Kind::CheckBox)
                 c.value = expression(o.checkedExpression, o.pos, c.where, place);
+            else if (o.kind == ReportObject::Kind::Barcode)
+                c.value = expression(o.barcodeExpression, o.pos, c.where, place);
             else if (o.kind == ReportObject::Kind::Picture && !o.imageExpression.isEmpty())
                 c.value = expression(o.imageExpression, o.pos, c.where, place);
             m_out.objects.insert(&o, std::move(c));

@@ -25,7 +25,7 @@ struct TextPart {
 struct CompiledObject {
     QString where; // "text Total", for messages
     std::vector<TextPart> parts; // text objects
-    std::optional<Expression> value; // checked state, picture field
+    std::optional<Expression> value; // checked state, picture field, barcode value
 };
 
 enum class AggregateScope { Band, Group, Page, Report };

@@ -57,7 +57,18 @@ struct CheckBoxItem {
     QColor color;
 };
 
-using PageItem = std::variant<TextItem, LineItem, BoxItem, ImageItem, CheckBoxItem>;
+// A barcode or QR code: bars in module units (see BarcodeSymbol), scaled to
+// the box when drawn; a QR code keeps square modules, centred in the box.
+struct BarcodeItem {
+    QRectF box;
+    int columns = 0;
+    double rows = 0;
+    bool twoDimensional = false;
+    std::vector<QRectF> bars;
+    QColor color;
+};
+
+using PageItem = std::variant<TextItem, LineItem, BoxItem, ImageItem, CheckBoxItem, BarcodeItem>;
 
 struct Page {
     QSizeF size; // points

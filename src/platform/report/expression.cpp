@@ -3,6 +3,7 @@
 #include "platform/base/number_text.h"
 #include "platform/report/date_format.h"
 #include "platform/report/names.h"
+#include "platform/report/promptpay.h"
 #include "platform/report/thai_digits.h"
 
 #include <cmath>
@@ -550,6 +551,14 @@ Value builtin(const ExprNode& n, EvalScope& scope)
         return formatDateTime(a[0].toText(), a[1].toDateTime());
     if (f == QLatin1String("DATETOSTR"))
         return formatDateTime(QStringLiteral("dd/mm/yyyy"), a[0].toDateTime());
+    if (f == QLatin1String("PROMPTPAYQR")) {
+        try {
+            return promptPayPayload(a[0].toText(),
+                                    a.size() > 1 ? std::optional<double>(a[1].toFloat()) : std::optional<double>());
+        } catch (const Error& e) {
+            throw ExpressionError(e.message(), n.offset);
+        }
+    }
     if (f == QLatin1String("THAIDIGITS"))
         return withThaiDigits(a[0].toText());
     if (f == QLatin1String("TRIM"))
@@ -620,7 +629,7 @@ bool builtinArity(const QString& upperName, int& minArgs, int& maxArgs)
                  {"COPY", 3, 3},       {"CHR", 1, 1},         {"INTTOSTR", 1, 1},
                  {"FLOATTOSTR", 1, 1}, {"STRTOINT", 1, 1},    {"STRTOFLOAT", 1, 1},
                  {"ROUND", 1, 2},      {"TRUNC", 1, 1},       {"ABS", 1, 1},
-                 {"THAIDIGITS", 1, 1}};
+                 {"THAIDIGITS", 1, 1}, {"PROMPTPAYQR", 1, 2}};
     for (const auto& entry : table) {
         if (upperName == QLatin1String(entry.name)) {
             minArgs = entry.min;

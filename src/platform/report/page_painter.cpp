@@ -2,7 +2,9 @@
 
 #include "platform/report/text_layout.h"
 
+#include <algorithm>
 #include <cairo.h>
+#include <cmath>
 #include <vector>
 
 namespace jrx::report {
@@ -122,6 +124,43 @@ struct ItemPainter {
         cairo_paint(cr);
         cairo_restore(cr);
         cairo_surface_destroy(source);
+    }
+
+    // Bars are filled as one path, so a PDF holds them as vector rectangles.
+    // On a raster surface modules are snapped to whole pixels (never wider
+    // than the box allows), so a JPEG shows every bar with sharp edges and
+    // equal modules stay equal, which a scanner needs.
+    void operator()(const BarcodeItem& b) const
+    {
+        strokes.flush();
+        if (b.columns <= 0 || b.rows <= 0)
+            return;
+        double moduleWidth = b.box.width() / b.columns;
+        double moduleHeight = b.box.height() / b.rows;
+        if (b.twoDimensional)
+            moduleWidth = moduleHeight = std::min(moduleWidth, moduleHeight);
+        const bool raster = cairo_surface_get_type(cairo_get_target(cr)) == CAIRO_SURFACE_TYPE_IMAGE;
+        if (raster) {
+            double dx = moduleWidth, dy = 0;
+            cairo_user_to_device_distance(cr, &dx, &dy);
+            const double pixels = std::max(1.0, std::floor(dx));
+            moduleWidth *= pixels / dx;
+            if (b.twoDimensional)
+                moduleHeight = moduleWidth;
+        }
+        double x = b.box.x() + (b.box.width() - moduleWidth * b.columns) / 2;
+        double y = b.box.y() + (b.box.height() - moduleHeight * b.rows) / 2;
+        if (raster) {
+            cairo_user_to_device(cr, &x, &y);
+            x = std::round(x), y = std::round(y);
+            cairo_device_to_user(cr, &x, &y);
+        }
+        setColor(cr, b.color);
+        cairo_new_path(cr);
+        for (const QRectF& bar : b.bars)
+            cairo_rectangle(cr, x + bar.x() * moduleWidth, y + bar.y() * moduleHeight, bar.width() * moduleWidth,
+                            bar.height() * moduleHeight);
+        cairo_fill(cr);
     }
 
     void operator()(const CheckBoxItem& c) const

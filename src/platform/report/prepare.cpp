@@ -1,6 +1,7 @@
 #include "platform/report/prepare.h"
 
 #include "platform/base/number_text.h"
+#include "platform/report/barcode.h"
 #include "platform/report/compiled_template.h"
 #include "platform/report/dataset.h"
 #include "platform/report/date_format.h"
@@ -587,6 +588,9 @@ private:
             out.items.emplace_back(
                 CheckBoxItem{box, evaluate(*c.value, o.pos, c.where).toBool(), pt(o.lineWidth), o.lineColor});
             break;
+        case ReportObject::Kind::Barcode:
+            out.items.emplace_back(barcode(o, c, box));
+            break;
         case ReportObject::Kind::Picture: {
             const QImage image = o.file.isEmpty() ? imageFromField(o, c) : imageFromFile(o, c);
             if (!image.isNull())
@@ -594,6 +598,18 @@ private:
             break;
         }
         }
+    }
+
+    BarcodeItem barcode(const ReportObject& o, const CompiledObject& c, const QRectF& box)
+    {
+        const QString data = evaluate(*c.value, o.pos, c.where).toText();
+        BarcodeSymbol symbol;
+        try {
+            symbol = encodeBarcode(o.symbology, data, o.qrErrorCorrection);
+        } catch (const Error& err) {
+            throw reportError(m_model, o.pos, c.where, err.message());
+        }
+        return {box, symbol.columns, symbol.rows, symbol.twoDimensional, std::move(symbol.bars), o.lineColor};
     }
 
     QImage imageFromFile(const ReportObject& o, const CompiledObject& c)

@@ -38,7 +38,8 @@ struct FrameSpec {
 // One object of a band. Geometry is in millimetres relative to the band's
 // top-left corner. Which fields matter depends on the kind.
 struct ReportObject {
-    enum class Kind { Text, Line, Rect, Picture, CheckBox };
+    enum class Kind { Text, Line, Rect, Picture, CheckBox, Barcode };
+    enum class Symbology { Code128, Ean13, QrCode };
     Kind kind = Kind::Text;
     QString name;
     SourcePos pos;
@@ -71,6 +72,11 @@ struct ReportObject {
 
     // CheckBox
     QString checkedExpression;
+
+    // Barcode, drawn in lineColor
+    Symbology symbology = Symbology::Code128;
+    QString barcodeExpression; // what the symbol holds
+    QChar qrErrorCorrection = u'M'; // L, M, Q or H
 };
 
 struct Band {

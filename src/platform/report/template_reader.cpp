@@ -357,7 +357,8 @@ private:
             {QStringLiteral("line"), ReportObject::Kind::Line},
             {QStringLiteral("rect"), ReportObject::Kind::Rect},
             {QStringLiteral("picture"), ReportObject::Kind::Picture},
-            {QStringLiteral("checkBox"), ReportObject::Kind::CheckBox}};
+            {QStringLiteral("checkBox"), ReportObject::Kind::CheckBox},
+            {QStringLiteral("barcode"), ReportObject::Kind::Barcode}};
         const auto it = kinds.constFind(m_xml.name().toString());
         if (it == kinds.constEnd())
             unexpected();
@@ -384,6 +385,19 @@ private:
                 o.fill = a.color("fill", QColor());
             if (o.kind == ReportObject::Kind::CheckBox)
                 o.checkedExpression = a.text("checked", QStringLiteral("False"));
+            break;
+        case ReportObject::Kind::Barcode:
+            o.symbology = a.choice("type", ReportObject::Symbology::Code128,
+                                   {{"code128", ReportObject::Symbology::Code128},
+                                    {"ean13", ReportObject::Symbology::Ean13},
+                                    {"qr", ReportObject::Symbology::QrCode}});
+            o.barcodeExpression = a.text("value");
+            if (o.barcodeExpression.trimmed().isEmpty())
+                fail(QStringLiteral("<barcode> needs a value"));
+            o.qrErrorCorrection =
+                a.choice("errorCorrection", QChar(u'M'),
+                         {{"L", QChar(u'L')}, {"M", QChar(u'M')}, {"Q", QChar(u'Q')}, {"H", QChar(u'H')}});
+            o.lineColor = a.color("color", Qt::black);
             break;
         case ReportObject::Kind::Picture:
             o.file = a.text("file");
