@@ -52,6 +52,8 @@ std::optional<db::ConnectionSettings> moduleConnectionSettings(db::ConnectionSet
 {
     if (!applyDatabaseKind(kind, base))
         return std::nullopt;
+    if (const int port = deploymentSettings().dbPort; port > 0)
+        base.port = port;
     base.server = server;
     applyDatabaseAccount(base);
     base.database = database;

@@ -27,9 +27,10 @@ void applyDatabaseAccount(db::ConnectionSettings& settings);
 // Unicode option, and the given database.
 db::ConnectionSettings defaultConnectionSettings(const QString& database);
 
-// base as a module connects with it: the kind's provider and port, the
-// server, the deployment's account and the database. Nothing for a kind
-// applyDatabaseKind refuses.
+// base as a module connects with it: the kind's provider and port (the
+// deployment's port setting instead, when it has one), the server, the
+// deployment's account and the database. Nothing for a kind applyDatabaseKind
+// refuses.
 std::optional<db::ConnectionSettings> moduleConnectionSettings(db::ConnectionSettings base, const QString& kind,
                                                                const QString& server, const QString& database);
 

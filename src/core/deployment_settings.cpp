@@ -56,6 +56,22 @@ void readSeconds(const SettingSource& source, const char* variable, const char* 
                   qUtf8Printable(*text), field);
 }
 
+void readPort(const SettingSource& source, int& field)
+{
+    const auto text = source.value("JRX_DB_PORT", "database/port");
+    if (!text)
+        return;
+    bool ok = false;
+    const int port = text->trimmed().toInt(&ok);
+    if (ok && port >= 1 && port <= 65535)
+        field = port;
+    else
+        qCWarning(jrx::lcDb,
+                  "deployment setting JRX_DB_PORT: \"%s\" is not a port from 1 to 65535; using the port of "
+                  "the database kind",
+                  qUtf8Printable(*text));
+}
+
 // A setting that names one of a few modes, letter case and blanks aside. An
 // unknown name keeps the field as it was (its default), with a warning in the
 // log of the part that uses the setting.
@@ -100,6 +116,7 @@ DeploymentSettings readSettings(const QString& programFolder)
     readMode(source, jrx::lcDb, "JRX_DB_POOLER", "database/pooler",
              {{QStringLiteral("none"), DbPooler::None}, {QStringLiteral("transaction"), DbPooler::Transaction}},
              settings.dbPooler);
+    readPort(source, settings.dbPort);
     settings.approvalDir = QDir(folder).filePath(QStringLiteral("FTP2010"));
     readText(source, "JRX_APPROVAL_DIR", "approval/folder", settings.approvalDir);
     settings.approvalDir = withTrailingSlash(settings.approvalDir);

@@ -23,6 +23,7 @@ enum class DbPooler { None, Transaction };
 //   dbPassword             JRX_DB_PASSWORD          [database] password    none
 //   dbServer               JRX_DB_SERVER            [database] server      "localhost"
 //   dbPooler               JRX_DB_POOLER            [database] pooler      none (none|transaction)
+//   dbPort                 JRX_DB_PORT              [database] port        the kind's: 5432 PGSQL, 1433 MSSQL
 //   approvalDir            JRX_APPROVAL_DIR         [approval] folder      <program folder>/FTP2010/
 //   ftpTls                 JRX_FTP_TLS              [ftp] tls              auto (auto|off|required)
 //   ftpConnectTimeoutSec   JRX_FTP_CONNECT_TIMEOUT  [ftp] connect_timeout  15
@@ -31,13 +32,14 @@ enum class DbPooler { None, Transaction };
 //   logFile                JRX_LOG_FILE             [log] file             none (standard error only)
 //
 // A value that cannot be read (a timeout that is not a positive whole number,
-// an unknown TLS or pooler mode) falls back to the default and is logged as a warning.
+// a port outside 1 to 65535, an unknown TLS or pooler mode) falls back to the default and is logged as a warning.
 // dbPassword is never logged, shown or put in an error message.
 struct DeploymentSettings {
     QString dbUser = QStringLiteral("jrx");
     QString dbPassword;
     QString dbServer = QStringLiteral("localhost"); // the connections' server before their first connect
     DbPooler dbPooler = DbPooler::None;
+    int dbPort = 0; // 0: the port of the database kind
     QString approvalDir; // always ends in "/"
     FtpTlsMode ftpTls = FtpTlsMode::Auto;
     int ftpConnectTimeoutSec = 15;

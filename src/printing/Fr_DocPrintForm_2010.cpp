@@ -4,6 +4,7 @@
 #include "config/Fr_DmConfig.h"
 #include "core/deployment_settings.h"
 #include "core/text_normalize.h"
+#include "platform/base/logging.h"
 #include "platform/db/query.h"
 #include "platform/net/ftp_client.h"
 #include "platform/net/web_request.h"
@@ -22,6 +23,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QIcon>
 #include <QKeyEvent>
@@ -240,8 +242,9 @@ void TFrDocPrintForm_2010::FormShow()
     QSystemForm2->setParamText(QStringLiteral("GetStr"), FormCode + QStringLiteral(".fr3"));
     QSystemForm2->open();
 
-    frxReport1->setupTemplate(DmConfig->ProgramPath + QSystemForm2->fieldAsText(QStringLiteral("FrfName")), GetDocNo);
-    exportApprovalFiles();
+    const QString templatePath = DmConfig->ProgramPath + QSystemForm2->fieldAsText(QStringLiteral("FrfName"));
+    frxReport1->setupTemplate(templatePath, GetDocNo);
+    exportApprovalFiles(templatePath);
 
     StatusPanel0->setText(QStringLiteral("Wait..."));
     BtExPDFClick();
@@ -257,11 +260,19 @@ void TFrDocPrintForm_2010::fillGrid()
         SystemFormList->setCurrentIndex(m_gridModel->index(0, 0));
 }
 
-void TFrDocPrintForm_2010::exportApprovalFiles()
+// Each export is one line of the log, so an operator can tell afterwards what
+// went out for approval and how long it took.
+void TFrDocPrintForm_2010::exportApprovalFiles(const QString& templatePath)
 {
     const jrx::printing::ApprovalFiles files(jrx::core::deploymentSettings().approvalDir, GetDocNo);
+    QElapsedTimer clock;
+    clock.start();
     ExportedPageFiles.clear();
     ExportedPageFiles = jrx::printing::exportApprovalFiles(*frxReport1, files);
+    qCInfo(jrx::lcReport).noquote() << QStringLiteral("exported form %1, template %2, to %3: %4 page(s) in %5 ms")
+                                           .arg(FormCode, templatePath, files.pdfPath())
+                                           .arg(ExportedPageFiles.size())
+                                           .arg(clock.elapsed());
 }
 
 void TFrDocPrintForm_2010::FormClose()

@@ -104,7 +104,7 @@ private:
     void fillGrid();
     void showTemplatePath();
     QString currentFrfName() const;
-    void exportApprovalFiles();
+    void exportApprovalFiles(const QString& templatePath);
 
     QStandardItemModel* m_gridModel = nullptr;
 };

@@ -14,10 +14,17 @@ using jrx::core::reloadDeploymentSettings;
 
 namespace {
 
-const char* const Variables[] = {
-    "JRX_DB_USER",      "JRX_DB_PASSWORD", "JRX_DB_SERVER",           "JRX_DB_POOLER",
-    "JRX_APPROVAL_DIR", "JRX_FTP_TLS",     "JRX_FTP_CONNECT_TIMEOUT", "JRX_FTP_TRANSFER_TIMEOUT",
-    "JRX_FTP_CA_FILE",  "JRX_LOG_FILE"};
+const char* const Variables[] = {"JRX_DB_USER",
+                                 "JRX_DB_PASSWORD",
+                                 "JRX_DB_SERVER",
+                                 "JRX_DB_POOLER",
+                                 "JRX_DB_PORT",
+                                 "JRX_APPROVAL_DIR",
+                                 "JRX_FTP_TLS",
+                                 "JRX_FTP_CONNECT_TIMEOUT",
+                                 "JRX_FTP_TRANSFER_TIMEOUT",
+                                 "JRX_FTP_CA_FILE",
+                                 "JRX_LOG_FILE"};
 
 class Settings : public ::testing::Test {
 protected:
@@ -46,6 +53,7 @@ TEST_F(Settings, DefaultsWithoutVariablesOrIni)
     EXPECT_EQ(s.dbPassword, QString());
     EXPECT_EQ(s.dbServer, "localhost");
     EXPECT_EQ(s.dbPooler, DbPooler::None);
+    EXPECT_EQ(s.dbPort, 0) << "the port of the database kind";
     EXPECT_EQ(s.approvalDir, folder + "/FTP2010/");
     EXPECT_EQ(s.ftpTls, FtpTlsMode::Auto);
     EXPECT_EQ(s.ftpConnectTimeoutSec, 15);
@@ -57,7 +65,7 @@ TEST_F(Settings, DefaultsWithoutVariablesOrIni)
 TEST_F(Settings, IniFillsInAndVariablesWin)
 {
     writeIni(
-        "[database]\nuser=shopuser\npassword=from-ini\nserver=db.internal\npooler=Transaction\n"
+        "[database]\nuser=shopuser\npassword=from-ini\nserver=db.internal\npooler=Transaction\nport=6432\n"
         "[approval]\nfolder=/srv/approval\n"
         "[ftp]\ntls=required\nconnect_timeout=5\ntransfer_timeout=abc\nca_file=/etc/jrx/ftp-ca.pem\n"
         "[log]\nfile=/var/log/jrxlib.log\n");
@@ -68,6 +76,7 @@ TEST_F(Settings, IniFillsInAndVariablesWin)
     EXPECT_EQ(s.dbPassword, "from-variable");
     EXPECT_EQ(s.dbServer, "db.internal");
     EXPECT_EQ(s.dbPooler, DbPooler::Transaction);
+    EXPECT_EQ(s.dbPort, 6432);
     EXPECT_EQ(s.approvalDir, "/srv/approval/");
     EXPECT_EQ(s.ftpTls, FtpTlsMode::Off);
     EXPECT_EQ(s.ftpConnectTimeoutSec, 5);
@@ -114,6 +123,19 @@ TEST_F(Settings, UnknownTlsModeAndBadTimeoutsKeepTheDefaults)
         EXPECT_EQ(s.ftpTls, FtpTlsMode::Auto) << c.variable << "=" << c.value;
         EXPECT_EQ(s.ftpConnectTimeoutSec, 15) << c.variable << "=" << c.value;
         EXPECT_EQ(s.ftpTransferTimeoutSec, 60) << c.variable << "=" << c.value;
+    }
+}
+
+TEST_F(Settings, PortOutsideTheRangeKeepsTheKindsPort)
+{
+    const struct {
+        const char* value;
+        int port;
+    } cases[] = {{"1433", 1433}, {" 6432 ", 6432}, {"65535", 65535}, {"0", 0},    {"65536", 0},
+                 {"-5432", 0},   {"5432x", 0},     {"", 0},          {"54.32", 0}};
+    for (const auto& c : cases) {
+        qputenv("JRX_DB_PORT", c.value);
+        EXPECT_EQ(reloadDeploymentSettings(folder).dbPort, c.port) << "JRX_DB_PORT=" << c.value;
     }
 }
 

@@ -10,6 +10,9 @@
 #include <ostream>
 
 #include <QDir>
+#include <QFile>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <functional>
 
 using namespace jrx::test;
@@ -180,6 +183,42 @@ TEST(ServerFile, OnlyTheFirstServerIsUsed)
     EXPECT_EQ(module.PGDmConfig->settings().server, SocketDir());
     EXPECT_TRUE(module.PGDmConfig->connected());
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(" | ").toStdString();
+}
+
+// The private server's socket, linked into a folder of the test's own under
+// another port's name: only a connection on that port finds the server there.
+TEST(PortSetting, TakesThePlaceOfTheKindsPort)
+{
+    const struct {
+        const char* kind;
+        const char* portSetting; // JRX_DB_PORT; null: not set
+        const char* provider;
+        int port;
+        bool connects;
+    } cases[] = {{"PGSQL\n", nullptr, "PostgreSQL", 5432, false},
+                 {"PGSQL\n", "6543", "PostgreSQL", 6543, true},
+                 {"PGSQL\n", "not-a-port", "PostgreSQL", 5432, false},
+                 {"MSSQL\n", "6543", "SQL Server", 6543, false}};
+    QTemporaryDir relay(QDir::tempPath() + QStringLiteral("/jrx-port-XXXXXX"));
+    ASSERT_TRUE(relay.isValid());
+    ASSERT_TRUE(QFile::link(SocketDir() + QStringLiteral("/.s.PGSQL.5432"), relay.filePath(".s.PGSQL.6543")));
+    const auto unsetPort = qScopeGuard([] { qunsetenv("JRX_DB_PORT"); });
+    for (const auto& c : cases) {
+        if (c.portSetting)
+            qputenv("JRX_DB_PORT", c.portSetting);
+        else
+            qunsetenv("JRX_DB_PORT");
+        WorkingFolder folder(QStringLiteral("port-setting"));
+        kindFile(folder, c.kind);
+        folder.write("Server.Dat", relay.path().toLocal8Bit() + "\n");
+        BoxRecorder boxes;
+        TDmConfig module;
+        const jrx::db::ConnectionSettings& settings = module.PGDmConfig->settings();
+        const std::string name = std::string(c.kind) + " port " + (c.portSetting ? c.portSetting : "unset");
+        EXPECT_EQ(settings.providerName, c.provider) << name;
+        EXPECT_EQ(settings.port, c.port) << name;
+        EXPECT_EQ(module.PGDmConfig->connected(), c.connects) << name;
+    }
 }
 
 TEST(ProgramPath, IsTheWorkingDirectoryWithOneTrailingSeparator)

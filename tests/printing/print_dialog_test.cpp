@@ -5,6 +5,7 @@
 
 #include "config/Fr_DmConfig.h"
 #include "platform/net/web_request.h"
+#include "platform/ui/log_file.h"
 #include "printing/Fr_DocPrintForm_2010.h"
 
 #include "support/test_env.h"
@@ -16,6 +17,8 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTcpServer>
@@ -306,6 +309,54 @@ TEST_F(PrintDialog, PagesBeyondTheHundredthAreNeitherCountedNorUploaded)
     EXPECT_FALSE(QFile::exists(ftpDir(QStringLiteral("SO")) + docNo + QStringLiteral("_101.JPG")));
     ASSERT_TRUE(waitForRequests(1));
     EXPECT_TRUE(recordedRequests()[0].contains(QStringLiteral("&totalpages=100&")));
+}
+
+TEST_F(PrintDialog, EachExportIsOneLineOfTheLog)
+{
+    const QString logPath = workDir + QStringLiteral("/jrxlib.log");
+    jrx::ui::installLogFile(logPath);
+    const auto stopLog = qScopeGuard([] { jrx::ui::installLogFile({}); });
+    addSystemForm(QStringLiteral("SO77"), QStringLiteral("paged.xml"));
+    addSystemForm(QStringLiteral("SO78"), QStringLiteral("broken.xml"));
+    writeWorkFile(QStringLiteral("broken.xml"),
+                  QByteArray(pagedTemplate(2)).replace("&lt;Pages.\"n\"&gt;", "&lt;Pages.\"nosuchfield\"&gt;"));
+
+    struct Case {
+        const char* formCode;
+        int templatePages; // of paged.xml; 0 for a form of its own
+        const char* docNo;
+        const char* frfName;
+        int loggedPages; // 0: the preparation fails, nothing is exported; -1: as the PDF has
+    };
+    const Case cases[] = {{"SO77", 4, "SO6900002", "paged.xml", 4},
+                          {"SO77", 2, "SO6900003", "paged.xml", 2},
+                          {"SO78", 0, "SO6900003", "broken.xml", 0},
+                          {"SO01", 0, "SO6900001", "templates/sales_order.xml", -1}};
+    QStringList expected;
+    for (const Case& c : cases) {
+        if (c.templatePages > 0)
+            writeWorkFile(QStringLiteral("paged.xml"), pagedTemplate(c.templatePages));
+        EXPECT_TRUE(runDialog(QString::fromLatin1(c.formCode), QString::fromLatin1(c.docNo), QStringLiteral("N"), {})
+                        .dialogShown);
+        const QString pdf = approvalDir() + QString::fromLatin1(c.docNo) + QStringLiteral(".PDF");
+        const int pages = c.loggedPages < 0 ? pdfInfo(pdf, QStringLiteral("Pages")).toInt() : c.loggedPages;
+        if (pages > 0)
+            expected << QStringLiteral("exported form %1, template %2%3, to %4: %5 page(s) in ")
+                            .arg(QString::fromLatin1(c.formCode), DmConfig->ProgramPath, QString::fromLatin1(c.frfName),
+                                 pdf)
+                            .arg(pages);
+    }
+
+    QFile log(logPath);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(log.readAll()).split(u'\n').filter(QStringLiteral("exported form "));
+    ASSERT_EQ(lines.size(), expected.size()) << lines.join(u'\n').toStdString();
+    const QRegularExpression milliseconds(QStringLiteral(": \\d+ page\\(s\\) in \\d+ ms$"));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        EXPECT_TRUE(lines[i].contains(expected[i])) << lines[i].toStdString() << "\n" << expected[i].toStdString();
+        EXPECT_TRUE(milliseconds.match(lines[i]).hasMatch()) << lines[i].toStdString();
+        EXPECT_TRUE(lines[i].contains(QStringLiteral(" info jrx.report: "))) << lines[i].toStdString();
+    }
 }
 
 TEST_F(PrintDialog, ControlsAreAsTheUserKnowsThem)
