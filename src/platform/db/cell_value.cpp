@@ -1,11 +1,13 @@
 #include "platform/db/cell_value.h"
 
+#include "platform/base/number_text.h"
 #include "platform/db/db_error.h"
 
 #include <QDateTime>
 #include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 namespace jrx::db {
@@ -67,17 +69,26 @@ QString withoutTrailingZeros(const QString& number)
     return number.left(end);
 }
 
-// A number in the server's text form; blank text is 0.
+// A number in the server's text form, "." as the point whatever the
+// process's locale; blank text is 0.
 std::optional<long double> number(const QString& text)
 {
-    const QByteArray latin = text.trimmed().toLatin1();
-    if (latin.isEmpty())
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
         return 0;
-    char* end = nullptr;
-    const long double value = std::strtold(latin.constData(), &end);
-    if (end != latin.constData() + latin.size())
-        return std::nullopt;
-    return value;
+    return readNumber(trimmed);
+}
+
+// A whole number as the 32-bit integer a field reads as; one outside that
+// range raises rather than wrapping to another number.
+int32_t narrowed(long double value, const QString& text)
+{
+    if (!(value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max()))
+        throw DbError(QStringLiteral("'%1' is outside the range of an integer value (%2 to %3)")
+                          .arg(text)
+                          .arg(std::numeric_limits<int32_t>::min())
+                          .arg(std::numeric_limits<int32_t>::max()));
+    return static_cast<int32_t>(value);
 }
 
 long double parseFloat(const QString& text)
@@ -205,16 +216,14 @@ int32_t cellAsInteger(const Cell& cell, FieldKind kind)
     if (cell.null)
         return 0;
     if (kind == FieldKind::Bool || kind == FieldKind::DateTime)
-        return static_cast<int32_t>(std::trunc(cellAsFloat(cell, kind)));
-    bool whole = false;
-    const qlonglong exact = cell.text.trimmed().toLongLong(&whole);
-    if (whole)
-        return static_cast<int32_t>(exact);
+        return narrowed(std::trunc(cellAsFloat(cell, kind)), cell.text);
+    if (const std::optional<int64_t> exact = readInteger(cell.text.trimmed()))
+        return narrowed(static_cast<long double>(*exact), cell.text);
     // A fraction rounds to the nearest whole number, halves to the even one.
     const std::optional<long double> value = number(cell.text);
-    if (!value || !(std::fabs(*value) < 9.2e18L)) // NaN, infinity and numbers no integer can hold
+    if (!value || !std::isfinite(*value))
         notA(cell.text, "integer value");
-    return static_cast<int32_t>(static_cast<int64_t>(std::nearbyint(*value)));
+    return narrowed(std::nearbyint(*value), cell.text);
 }
 
 long double cellAsFloat(const Cell& cell, FieldKind kind)
@@ -277,9 +286,8 @@ QVariant cellAsVariant(const Cell& cell, FieldKind kind)
         return {};
     switch (kind) {
     case FieldKind::Integer: {
-        bool ok = false;
-        const qlonglong value = cell.text.trimmed().toLongLong(&ok);
-        return ok ? QVariant(value) : QVariant(static_cast<double>(cellAsFloat(cell, kind)));
+        const std::optional<int64_t> value = readInteger(cell.text.trimmed());
+        return value ? QVariant(qlonglong(*value)) : QVariant(static_cast<double>(cellAsFloat(cell, kind)));
     }
     case FieldKind::Float:
         return static_cast<double>(cellAsFloat(cell, kind));

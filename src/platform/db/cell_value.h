@@ -10,7 +10,9 @@
 namespace jrx::db {
 
 // Reading a fetched value as the library's types. NULL reads as 0, empty text
-// or false. A text that is not a number or date raises DbError naming it.
+// or false. A text that is not a number or date raises DbError naming it, and
+// so does a number outside the 32-bit range read as an integer (never wrapped).
+// Numbers are read with "." as the point whatever the process's locale.
 QString cellAsText(const Cell& cell, FieldKind kind);
 int32_t cellAsInteger(const Cell& cell, FieldKind kind);
 long double cellAsFloat(const Cell& cell, FieldKind kind);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <optional>
 
 using namespace jrx::db;
 using jrx::TDateTime;
@@ -40,10 +41,43 @@ TEST(CellValue, ReadsTheServersTextAsTheHostSuiteDoes)
         }
     }
     EXPECT_THROW(cellAsInteger(Cell::ofText("SO6900001"), FieldKind::Text), DbError);
-    EXPECT_THROW(cellAsInteger(Cell::ofText("1e30"), FieldKind::Float), DbError);
     EXPECT_THROW(cellAsFloat(Cell::ofText("12,5"), FieldKind::Text), DbError);
     EXPECT_THROW(cellAsDateTime(Cell::ofText("31/12/2026"), FieldKind::Text), DbError);
     EXPECT_EQ(cellAsInteger(Cell::ofText(" "), FieldKind::Text), 0);
+}
+
+// A 32-bit integer holds what it can and refuses the rest; nothing wraps.
+TEST(CellValue, IntegersOutsideThirtyTwoBitsAreRefused)
+{
+    const struct {
+        const char* text;
+        FieldKind kind;
+        std::optional<int32_t> expected; // nothing: DbError
+    } cases[] = {
+        {"2147483647", FieldKind::Integer, 2147483647},
+        {"-2147483648", FieldKind::Integer, -2147483647 - 1},
+        {"2147483648", FieldKind::Integer, std::nullopt},
+        {"3000000000", FieldKind::Integer, std::nullopt}, // wrapped, this read -1294967296
+        {"-3000000000", FieldKind::Text, std::nullopt},
+        {"9223372036854775808", FieldKind::Integer, std::nullopt}, // beyond 64 bits too
+        {"2147483646.6", FieldKind::Float, 2147483647},
+        {"2147483647.6", FieldKind::Float, std::nullopt}, // rounds beyond the range
+        {"3000000000.0000", FieldKind::Float, std::nullopt},
+        {"1e30", FieldKind::Float, std::nullopt},
+        {"NaN", FieldKind::Float, std::nullopt},
+        {"-Infinity", FieldKind::Float, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const Cell cell = Cell::ofText(QString::fromLatin1(c.text));
+        if (c.expected) {
+            EXPECT_EQ(cellAsInteger(cell, c.kind), *c.expected) << c.text;
+        } else {
+            EXPECT_THROW(cellAsInteger(cell, c.kind), DbError) << c.text;
+        }
+    }
+    // The same text is still the whole number it is where 64 bits hold it.
+    EXPECT_EQ(cellAsVariant(Cell::ofText("3000000000"), FieldKind::Integer), QVariant(qlonglong(3000000000)));
+    EXPECT_EQ(cellAsFloat(Cell::ofText("3000000000"), FieldKind::Integer), 3000000000.0L);
 }
 
 TEST(CellValue, TimestampsKeepWallClockTimeToTheMillisecond)

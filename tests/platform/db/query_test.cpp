@@ -126,6 +126,21 @@ TEST_P(QueryTest, NullAndNoCurrentRowReadAsZeroEmptyOrFalse)
     EXPECT_EQ(one->fieldAsText("code"), "V7");
 }
 
+// Server numbers too large for the 32-bit integer a field reads as are
+// refused, never wrapped; as floats and 64-bit values they are read whole.
+TEST_P(QueryTest, NumbersBeyondThirtyTwoBitsAreRefusedAsIntegers)
+{
+    auto q = query({"select cast(3000000000 as bigint) big, cast(-2147483649 as numeric) low,",
+                    "       cast(2147483647 as bigint) top, cast(2147483647.4 as numeric(12,1)) near"});
+    q->open();
+    EXPECT_THROW(q->fieldAsInteger("big"), DbError);
+    EXPECT_THROW(q->fieldAsInteger("low"), DbError);
+    EXPECT_EQ(q->fieldAsInteger("top"), 2147483647);
+    EXPECT_EQ(q->fieldAsInteger("near"), 2147483647);
+    EXPECT_EQ(q->fieldAsFloat("big"), 3000000000.0L);
+    EXPECT_EQ(q->fieldValue(0).toLongLong(), 3000000000LL);
+}
+
 TEST_P(QueryTest, ValuesMakeTheRoundTripUnchanged)
 {
     auto create =
