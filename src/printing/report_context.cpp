@@ -9,6 +9,8 @@
 
 #include "platform/base/error.h"
 
+#include <limits>
+
 namespace jrx::printing {
 
 namespace {
@@ -68,8 +70,13 @@ QVariant libraryReportFunction(const QString& upperName, const QVariantList& arg
         const auto dec = static_cast<uint8_t>(args.value(1).toLongLong()); // a Byte parameter keeps the low byte
         return Tell_Real_Thai(n, dec);
     }
-    if (upperName == QStringLiteral("GETUSERNAMETABLE") && DmConfig)
-        return DmConfig->GetUserNameTable(static_cast<int32_t>(args.value(0).toLongLong()), args.value(1).toString());
+    if (upperName == QStringLiteral("GETUSERNAMETABLE") && DmConfig) {
+        // an id beyond 32 bits would wrap to another user's id
+        const qlonglong userId = args.value(0).toLongLong();
+        if (userId < std::numeric_limits<int32_t>::min() || userId > std::numeric_limits<int32_t>::max())
+            throw Error(QStringLiteral("GetUserNameTable: %1 is no user id (a 32-bit integer)").arg(userId));
+        return DmConfig->GetUserNameTable(static_cast<int32_t>(userId), args.value(1).toString());
+    }
     return {};
 }
 

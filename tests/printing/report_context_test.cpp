@@ -96,6 +96,10 @@ TEST_F(LibraryContext, FunctionCallbackAnswersOnlyTheLibrarysFunctions)
     EXPECT_EQ(printing::libraryReportFunction(QStringLiteral("GETUSERNAMETABLE"), {qint64(7), QStringLiteral("code")})
                   .toString(),
               QStringLiteral("WANNA"));
+    // 2^32 + 7 would wrap to user 7
+    EXPECT_THROW(printing::libraryReportFunction(QStringLiteral("GETUSERNAMETABLE"),
+                                                 {qint64(4294967303), QStringLiteral("code")}),
+                 Error);
     EXPECT_FALSE(printing::libraryReportFunction(QStringLiteral("SHELL"), {QStringLiteral("x")}).isValid());
 }
 

@@ -275,16 +275,31 @@ double roundDecimal(double value, int decimals)
     return rounded;
 }
 
-std::optional<long double> readNumber(QStringView text)
+namespace {
+
+template <typename Number>
+std::optional<Number> readDecimal(QStringView text)
 {
     const QByteArray latin = withoutPlusSign(text);
-    long double value = 0;
+    Number value = 0;
     const char* end = latin.constData() + latin.size();
     const std::from_chars_result read = std::from_chars(latin.constData(), end, value);
-    // out of range (1e5000) is an error as well as what is no number
+    // out of range (1e99999) is an error as well as what is no number
     if (latin.isEmpty() || read.ec != std::errc() || read.ptr != end)
         return std::nullopt;
     return value;
+}
+
+} // namespace
+
+std::optional<long double> readNumber(QStringView text)
+{
+    return readDecimal<long double>(text);
+}
+
+std::optional<double> readDouble(QStringView text)
+{
+    return readDecimal<double>(text);
 }
 
 std::optional<int64_t> readInteger(QStringView text)

@@ -65,6 +65,10 @@ double roundDecimal(double value, int decimals);
 // anything else.
 std::optional<long double> readNumber(QStringView text);
 
+// The same, read straight to the nearest double (no second rounding through
+// a long double); nothing also for a number beyond the double's range.
+std::optional<double> readDouble(QStringView text);
+
 // A whole number as text: an optional sign and decimal digits, within the
 // 64-bit range. Nothing when the text is anything else or lies outside it.
 std::optional<int64_t> readInteger(QStringView text);

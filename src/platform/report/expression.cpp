@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace jrx::report {
 namespace {
@@ -24,6 +25,17 @@ bool isNameStart(QChar c)
 bool isNamePart(QChar c)
 {
     return c.isLetterOrNumber() || c == u'_' || c == u'#' || c.isMark();
+}
+
+// A number as written, its digits in any script (Thai ๑๒ as well as 12) given
+// as ASCII digits, so that it reads as the number it spells.
+QString asciiDigits(QStringView written)
+{
+    QString ascii;
+    ascii.reserve(written.size());
+    for (const QChar c : written)
+        ascii += c.isDigit() ? QChar(u'0' + c.digitValue()) : c;
+    return ascii;
 }
 
 struct Token {
@@ -104,11 +116,17 @@ private:
                     ++m_pos;
             }
         }
-        const QString digits = m_s.mid(start, m_pos - start);
-        bool ok = false;
-        const qint64 whole = isFloat ? 0 : digits.toLongLong(&ok);
+        const QString digits = asciiDigits(QStringView(m_s).mid(start, m_pos - start));
         t.kind = Token::Kind::Number;
-        t.number = ok ? Value(whole) : Value(digits.toDouble());
+        if (const std::optional<int64_t> whole = isFloat ? std::nullopt : readInteger(digits)) {
+            t.number = qint64(*whole);
+            return t;
+        }
+        // a whole number beyond 64 bits is still that number, as a float
+        const std::optional<double> value = readDouble(digits);
+        if (!value)
+            throw ExpressionError(QStringLiteral("the number %1 is out of range").arg(digits), t.offset);
+        t.number = *value;
         return t;
     }
 

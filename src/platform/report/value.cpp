@@ -1,5 +1,6 @@
 #include "platform/report/value.h"
 
+#include "platform/base/error.h"
 #include "platform/base/number_text.h"
 #include "platform/report/date_format.h"
 
@@ -104,11 +105,12 @@ qint64 Value::toInteger() const
 {
     if (kind() == Kind::Integer)
         return std::get<qint64>(m_data);
-    const double f = toFloat();
-    // Out-of-range values would be undefined behaviour when converted.
-    if (!std::isfinite(f) || std::fabs(f) >= 9.2e18)
-        return 0;
-    return qint64(std::trunc(f));
+    const double f = std::trunc(toFloat());
+    // -2^63 <= f < 2^63: both bounds are exact doubles. Anything else has no
+    // whole number, and a made-up one (0, or a wrapped one) would be shown.
+    if (!(f >= -9223372036854775808.0 && f < 9223372036854775808.0))
+        throw Error(QStringLiteral("%1 is too large for a whole number").arg(formatGeneral(f)));
+    return qint64(f);
 }
 
 TDateTime Value::toDateTime() const

@@ -36,7 +36,9 @@ public:
     bool isNumber() const { return kind() == Kind::Integer || kind() == Kind::Float; }
 
     bool toBool() const;
-    qint64 toInteger() const; // floats are truncated toward zero
+    // Floats are truncated toward zero; raises jrx::Error for NaN, the
+    // infinities and floats beyond the 64-bit range.
+    qint64 toInteger() const;
     double toFloat() const; // text that is no number reads as 0
     TDateTime toDateTime() const;
     QByteArray toBytes() const;

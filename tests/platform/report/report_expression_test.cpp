@@ -89,6 +89,11 @@ TEST(ReportExpression, EvaluatesAsWritten)
         {"1234.5", "1,234.50", "#,##0.00"},
         {"Round(2.5)", "3"},
         {"Round(2.345, 2)", "2.35"},
+        {"Trunc(-2.7) + Trunc(9.2e18)", "9199999999999999998"},
+        {"๑๒ + 1", "13"}, // Thai digits read as the number they spell
+        {"๑.๕ * 2", "3"},
+        {"๑e๓ - 1", "999"},
+        {"๙๙๙๙๙๙๙๙๙๙๙๙๙๙๙๙๙๙๙๙ / ๙", "1.11111111111111E19"},
         {"StrToFloat('1.25') * 4", "5"},
         {"FormatDateTime('dd/mm/yyyy', StrToFloat('45292'))", "01/01/2024"},
     };
@@ -129,6 +134,11 @@ TEST(ReportExpression, BadInputNamesObjectAndPosition)
         {"Copy('a')", "Copy takes 3 argument(s), 1 given"},
         {"Sum(1)", "SUM needs the data band"},
         {"Chr(0)", "Chr takes a character code, not 0"},
+        {"2 * 1e400", "the number 1e400 is out of range at character 5"},
+        {"Round(StrToFloat('NaN'), 2)", "NAN is not a number that can be written"},
+        {"FormatFloat('0.0x0', 1.25)", "has text between its digits"},
+        {"Trunc(1e20)", "1E20 is too large for a whole number"}, // never a made-up 0
+        {"99999999999999999999 div 7", "1E20 is too large for a whole number"},
     };
     for (const auto& c : cases) {
         Fixture f;
