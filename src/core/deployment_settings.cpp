@@ -1,9 +1,9 @@
 #include "core/deployment_settings.h"
 
+#include "core/settings_file.h"
 #include "platform/base/logging.h"
 
 #include <QDir>
-#include <QSettings>
 
 #include <optional>
 #include <utility>
@@ -18,9 +18,11 @@ namespace {
 class SettingSource {
 public:
     explicit SettingSource(const QString& programFolder)
-        : m_ini(QDir(programFolder).filePath(QStringLiteral("jrxlib.ini")), QSettings::IniFormat)
+        : m_ini(SettingsFile::read(QDir(programFolder).filePath(QStringLiteral("jrxlib.ini"))))
     {
     }
+
+    QStringList unreadableLines() const { return m_ini.unreadableLines(); }
 
     std::optional<QString> value(const char* variable, const char* iniKey) const
     {
@@ -28,12 +30,12 @@ public:
             return qEnvironmentVariable(variable);
         const QString key = QString::fromLatin1(iniKey);
         if (m_ini.contains(key))
-            return m_ini.value(key).toString();
+            return m_ini.value(key);
         return std::nullopt;
     }
 
 private:
-    QSettings m_ini;
+    SettingsFile m_ini;
 };
 
 void readText(const SettingSource& source, const char* variable, const char* iniKey, QString& field)
@@ -42,7 +44,8 @@ void readText(const SettingSource& source, const char* variable, const char* ini
         field = *text;
 }
 
-void readSeconds(const SettingSource& source, const char* variable, const char* iniKey, int& field)
+void readSeconds(const SettingSource& source, const char* variable, const char* iniKey, int& field,
+                 QStringList& warnings)
 {
     const auto text = source.value(variable, iniKey);
     if (!text)
@@ -52,11 +55,12 @@ void readSeconds(const SettingSource& source, const char* variable, const char* 
     if (ok && seconds > 0)
         field = seconds;
     else
-        qCWarning(jrx::lcNet, "deployment setting %s: \"%s\" is not a positive number of seconds; using %d", variable,
-                  qUtf8Printable(*text), field);
+        warnings << QStringLiteral("deployment setting %1: \"%2\" is not a positive number of seconds; using %3")
+                        .arg(QLatin1String(variable), *text)
+                        .arg(field);
 }
 
-void readPort(const SettingSource& source, int& field)
+void readPort(const SettingSource& source, int& field, QStringList& warnings)
 {
     const auto text = source.value("JRX_DB_PORT", "database/port");
     if (!text)
@@ -66,18 +70,17 @@ void readPort(const SettingSource& source, int& field)
     if (ok && port >= 1 && port <= 65535)
         field = port;
     else
-        qCWarning(jrx::lcDb,
-                  "deployment setting JRX_DB_PORT: \"%s\" is not a port from 1 to 65535; using the port of "
-                  "the database kind",
-                  qUtf8Printable(*text));
+        warnings << QStringLiteral(
+                        "deployment setting JRX_DB_PORT: \"%1\" is not a port from 1 to 65535; using the "
+                        "port of the database kind")
+                        .arg(*text);
 }
 
 // A setting that names one of a few modes, letter case and blanks aside. An
-// unknown name keeps the field as it was (its default), with a warning in the
-// log of the part that uses the setting.
+// unknown name keeps the field as it was (its default), with a warning.
 template <typename Mode>
-void readMode(const SettingSource& source, const QLoggingCategory& (*category)(), const char* variable,
-              const char* iniKey, const std::vector<std::pair<QString, Mode>>& modes, Mode& field)
+void readMode(const SettingSource& source, const char* variable, const char* iniKey,
+              const std::vector<std::pair<QString, Mode>>& modes, Mode& field, QStringList& warnings)
 {
     const auto text = source.value(variable, iniKey);
     if (!text)
@@ -96,8 +99,8 @@ void readMode(const SettingSource& source, const QLoggingCategory& (*category)()
     }
     const QString choices =
         names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" or ") + names.constLast();
-    qCWarning(category, "deployment setting %s: \"%s\" is not %s; using %s", variable, qUtf8Printable(*text),
-              qUtf8Printable(choices), qUtf8Printable(kept));
+    warnings << QStringLiteral("deployment setting %1: \"%2\" is not %3; using %4")
+                    .arg(QLatin1String(variable), *text, choices, kept);
 }
 
 QString withTrailingSlash(const QString& folder)
@@ -110,23 +113,26 @@ DeploymentSettings readSettings(const QString& programFolder)
     const QString folder = programFolder.isEmpty() ? QDir::currentPath() : programFolder;
     const SettingSource source(folder);
     DeploymentSettings settings;
+    settings.warnings = source.unreadableLines();
     readText(source, "JRX_DB_USER", "database/user", settings.dbUser);
     readText(source, "JRX_DB_PASSWORD", "database/password", settings.dbPassword);
     readText(source, "JRX_DB_SERVER", "database/server", settings.dbServer);
-    readMode(source, jrx::lcDb, "JRX_DB_POOLER", "database/pooler",
+    readMode(source, "JRX_DB_POOLER", "database/pooler",
              {{QStringLiteral("none"), DbPooler::None}, {QStringLiteral("transaction"), DbPooler::Transaction}},
-             settings.dbPooler);
-    readPort(source, settings.dbPort);
+             settings.dbPooler, settings.warnings);
+    readPort(source, settings.dbPort, settings.warnings);
     settings.approvalDir = QDir(folder).filePath(QStringLiteral("FTP2010"));
     readText(source, "JRX_APPROVAL_DIR", "approval/folder", settings.approvalDir);
     settings.approvalDir = withTrailingSlash(settings.approvalDir);
-    readMode(source, jrx::lcNet, "JRX_FTP_TLS", "ftp/tls",
+    readMode(source, "JRX_FTP_TLS", "ftp/tls",
              {{QStringLiteral("auto"), FtpTlsMode::Auto},
               {QStringLiteral("off"), FtpTlsMode::Off},
               {QStringLiteral("required"), FtpTlsMode::Required}},
-             settings.ftpTls);
-    readSeconds(source, "JRX_FTP_CONNECT_TIMEOUT", "ftp/connect_timeout", settings.ftpConnectTimeoutSec);
-    readSeconds(source, "JRX_FTP_TRANSFER_TIMEOUT", "ftp/transfer_timeout", settings.ftpTransferTimeoutSec);
+             settings.ftpTls, settings.warnings);
+    readSeconds(source, "JRX_FTP_CONNECT_TIMEOUT", "ftp/connect_timeout", settings.ftpConnectTimeoutSec,
+                settings.warnings);
+    readSeconds(source, "JRX_FTP_TRANSFER_TIMEOUT", "ftp/transfer_timeout", settings.ftpTransferTimeoutSec,
+                settings.warnings);
     readText(source, "JRX_FTP_CA_FILE", "ftp/ca_file", settings.ftpCaFile);
     readText(source, "JRX_LOG_FILE", "log/file", settings.logFile);
     return settings;
@@ -142,9 +148,17 @@ std::optional<DeploymentSettings>& current()
 
 const DeploymentSettings& deploymentSettings()
 {
-    if (!current())
+    if (!current()) {
         current() = readSettings({});
+        logSettingsWarnings(*current());
+    }
     return *current();
+}
+
+void logSettingsWarnings(const DeploymentSettings& settings)
+{
+    for (const QString& warning : settings.warnings)
+        qCWarning(lcUi).noquote() << warning;
 }
 
 const DeploymentSettings& reloadDeploymentSettings(const QString& programFolder)

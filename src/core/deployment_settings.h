@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace jrx::core {
 
@@ -31,8 +32,12 @@ enum class DbPooler { None, Transaction };
 //   ftpCaFile              JRX_FTP_CA_FILE          [ftp] ca_file          none (the system's trusted CAs)
 //   logFile                JRX_LOG_FILE             [log] file             none (standard error only)
 //
-// A value that cannot be read (a timeout that is not a positive whole number,
-// a port outside 1 to 65535, an unknown TLS or pooler mode) falls back to the default and is logged as a warning.
+// jrxlib.ini is read as written (settings_file.h): a value is everything
+// after the first "=", blanks around it removed, and may be wrapped in double
+// quotes to keep them. A value that cannot be read (a timeout that is not a
+// positive whole number, a port outside 1 to 65535, an unknown TLS or pooler
+// mode) falls back to the default and is logged as a warning, as is a line of
+// jrxlib.ini that cannot be read.
 // dbPassword is never logged, shown or put in an error message.
 struct DeploymentSettings {
     QString dbUser = QStringLiteral("jrx");
@@ -46,14 +51,23 @@ struct DeploymentSettings {
     int ftpTransferTimeoutSec = 60;
     QString ftpCaFile; // certificates trusted for the FTP server's TLS, besides the system's
     QString logFile;
+
+    // What could not be read, one line each (never a value that may be
+    // secret: a line of jrxlib.ini is named by its number).
+    QStringList warnings;
 };
 
 // The settings in force. Read on first use from the current working
-// directory; the start-up reads them again when the library is loaded.
+// directory, logging their warnings; the start-up reads them again when the
+// library is loaded.
 const DeploymentSettings& deploymentSettings();
 
 // Reads the settings afresh (environment, then programFolder/jrxlib.ini) and
 // puts them in force. An empty programFolder means the working directory.
+// Logs nothing: the caller logs the warnings once its log file is open.
 const DeploymentSettings& reloadDeploymentSettings(const QString& programFolder = {});
+
+// Writes each of settings.warnings to the log (jrx.ui) as a warning.
+void logSettingsWarnings(const DeploymentSettings& settings);
 
 } // namespace jrx::core

@@ -68,7 +68,9 @@ void connectModulesAhead(const QString& companyDatabase)
 
 void runStartup(const QStringList& args)
 {
-    useLogFile(jrx::core::reloadDeploymentSettings().logFile);
+    const jrx::core::DeploymentSettings& settings = jrx::core::reloadDeploymentSettings();
+    useLogFile(settings.logFile);
+    jrx::core::logSettingsWarnings(settings);
     // A session made ahead that its module did not take (no such company, a
     // failure on the way) goes when the start-up ends.
     const auto dropUntaken = qScopeGuard(jrx::db::dropConnectionsMadeAhead);

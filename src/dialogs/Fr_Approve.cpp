@@ -117,7 +117,7 @@ void TFrApprove::showEvent(QShowEvent* event)
     // showing.
     if (event->spontaneous())
         return;
-    jrx::ui::centreOverMainWindowOrScreen(this);
+    jrx::ui::centreOverActiveWindowOrScreen(this);
     jrx::ui::guarded([this] { FormShow(); })();
 }
 

@@ -261,7 +261,7 @@ void TFrSearch::showEvent(QShowEvent* event)
     // showing.
     if (event->spontaneous())
         return;
-    jrx::ui::centreOverMainWindowOrScreen(this);
+    jrx::ui::centreOverActiveWindowOrScreen(this);
     jrx::ui::guarded([this] { FormShow(); })();
 }
 

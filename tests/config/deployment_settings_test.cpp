@@ -139,4 +139,50 @@ TEST_F(Settings, PortOutsideTheRangeKeepsTheKindsPort)
     }
 }
 
+// jrxlib.ini is read as written: only blanks around a value go, and quotes
+// around the whole value keep them.
+TEST_F(Settings, IniValuesAreReadAsWritten)
+{
+    const struct {
+        const char* line;
+        QString password;
+    } cases[] = {
+        {"password=semi;colon", "semi;colon"},
+        {"password=a,b,c", "a,b,c"},
+        {"password=back\\slash\\n", "back\\slash\\n"},
+        {"password=quo\"te", "quo\"te"},
+        {"password=#hash ;x", "#hash ;x"},
+        {"password==equals=", "=equals="},
+        {"password=  blanks around  ", "blanks around"},
+        {"password=\"  kept blanks \"", "  kept blanks "},
+        {"password=\"\"quoted\"\"", "\"quoted\""},
+        {"password=\"", "\""},
+        {"PassWord=letter case of the key", "letter case of the key"},
+        {"password=รหัส ผ่าน", "รหัส ผ่าน"},
+        {"password=crlf\r", "crlf"},
+        {"password=", ""},
+    };
+    for (const auto& c : cases) {
+        writeIni(QByteArray("; shipped settings\n[Database]\nuser=shop\n") + c.line + "\n");
+        const DeploymentSettings& s = reloadDeploymentSettings(folder);
+        EXPECT_EQ(s.dbPassword, c.password) << c.line;
+        EXPECT_EQ(s.dbUser, "shop") << c.line;
+        EXPECT_TRUE(s.warnings.isEmpty()) << c.line << ": " << s.warnings.join(" | ").toStdString();
+    }
+}
+
+TEST_F(Settings, AnIniLineThatCannotBeReadIsNamedByItsNumberOnly)
+{
+    writeIni("[database]\nuser=shop\nsecret-without-equals\n=no key\npassword=ok\n[log\n");
+    const DeploymentSettings& s = reloadDeploymentSettings(folder);
+    EXPECT_EQ(s.dbUser, "shop");
+    EXPECT_EQ(s.dbPassword, "ok");
+    const QString ini = QDir(folder).filePath("jrxlib.ini");
+    EXPECT_EQ(s.warnings,
+              (QStringList{ini + " line 3 cannot be read (neither [section] nor key=value); it is ignored",
+                           ini + " line 4 cannot be read (neither [section] nor key=value); it is ignored",
+                           ini + " line 6 cannot be read (neither [section] nor key=value); it is ignored"}));
+    EXPECT_FALSE(s.warnings.join(' ').contains("secret")) << "a line's text may be a password";
+}
+
 } // namespace

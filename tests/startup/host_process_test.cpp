@@ -31,7 +31,7 @@ ProcessRun runIn(const WorkingFolder& folder, const QString& program, const QStr
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("JRX_LOG_FILE", folder.filePath("jrx.log"));
-    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "JRX_UNATTENDED"})
         env.remove(name);
     env.insert(extra);
     process.setProcessEnvironment(env);
@@ -71,6 +71,39 @@ TEST(JrxHost, StartsAgainstTheDemoDatabasesAndClosesConfigurationFirst)
     ASSERT_GE(configClosed, 0) << run.log.toStdString();
     ASSERT_GE(companyClosed, 0) << run.log.toStdString();
     EXPECT_LT(configClosed, companyClosed);
+}
+
+// Nobody can answer a box without a display: each start-up that ends in a box
+// must come back, its box answered, with the box's text in the log.
+TEST(JrxHost, StartUpBoxesWithoutADisplayAreLoggedAndAnswered)
+{
+    const QString noServer = scratchDir("jrxhost-no-server");
+    const struct {
+        const char* how;
+        QStringList args;
+        QString serverDat; // empty: the private server
+        QString boxText;
+    } cases[] = {
+        {"bad argument", {"abc", "7", "shop01", "X"}, {}, "'abc' is not a valid integer value"},
+        {"unlisted database", {"12", "7", "shop09", "X"}, {}, "Not Found Database : SHOP09"},
+        {"no server", {"12", "7", "shop01", "X"}, noServer, noServer},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        WorkingFolder folder(QStringLiteral("jrxhost-unattended"));
+        if (!c.serverDat.isEmpty())
+            folder.write("Server.Dat", c.serverDat.toLocal8Bit() + "\n");
+        const QString snapshots = folder.filePath("snapshots");
+        QProcessEnvironment env = libraryAt(JRX_LIBRARY_FILE);
+        env.insert("JRX_UNATTENDED_SNAPSHOTS", snapshots);
+        const ProcessRun run = runIn(folder, JRX_HOST_PROGRAM, c.args, env, 60000);
+        EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+        const QRegularExpression box("message box [^\n]*" + QRegularExpression::escape(c.boxText));
+        EXPECT_TRUE(run.log.contains(box)) << run.log.toStdString();
+        EXPECT_TRUE(run.log.contains("unattended run: answered")) << run.log.toStdString();
+        EXPECT_FALSE(run.log.contains("started: menu")) << run.log.toStdString();
+        EXPECT_TRUE(QFile::exists(snapshots + "/box-1.png")) << run.log.toStdString();
+    }
 }
 
 TEST(JrxHost, SaysSoWhenTheLibraryCannotBeLoaded)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace jrx::test {
@@ -18,5 +19,20 @@ QString scratchDir(const QString& name);
 
 // The conninfo of the private server for one database: "host=… dbname=NAME".
 QString pgConninfo(const QString& database);
+
+// Sets (or, with a null value, removes) an environment variable while it
+// lives, and puts back what was there before.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const QByteArray& value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* m_name;
+    QByteArray m_before;
+    bool m_wasSet;
+};
 
 } // namespace jrx::test

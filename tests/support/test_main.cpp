@@ -38,6 +38,9 @@ int main(int argc, char** argv)
     loadServicesEnv();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // The tests answer the library's boxes themselves, though nobody sees
+    // them; a test of the unattended answer clears it for itself.
+    ::setenv("JRX_UNATTENDED", "no", 0);
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();

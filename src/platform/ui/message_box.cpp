@@ -3,6 +3,7 @@
 #include "platform/base/logging.h"
 #include "platform/ui/application.h"
 #include "platform/ui/color_ref.h"
+#include "platform/ui/unattended.h"
 #include "platform/ui/widget_placement.h"
 
 #include <QApplication>
@@ -36,7 +37,7 @@ protected:
     void showEvent(QShowEvent* event) override
     {
         QMessageBox::showEvent(event);
-        centreOverMainWindowOrScreen(this);
+        centreOverActiveWindowOrScreen(this);
     }
 };
 
@@ -47,6 +48,19 @@ void paintBackground(QWidget* box, const QColor& background)
     palette.setColor(QPalette::WindowText, Qt::black);
     box->setPalette(palette);
     box->setAutoFillBackground(true);
+}
+
+// Where nobody can answer, the box is answered with its default button at
+// once: waiting would stop the host for ever.
+int answerUnattended(CentredMessageBox& box, const BoxSpec& spec)
+{
+    static int answered = 0;
+    box.show(); // sized and placed as it would be seen, for the snapshot
+    saveSnapshot(&box, QStringLiteral("box-%1.png").arg(++answered));
+    box.hide();
+    qCInfo(lcUi).noquote() << "unattended run: answered" << spec.title << "with"
+                           << spec.buttons.at(spec.defaultButton).caption;
+    return spec.defaultButton;
 }
 
 // Shows the box and returns the index of the button chosen. Escape and the
@@ -70,6 +84,8 @@ int runBox(const BoxSpec& spec)
         setHandCursorOnButtons(&box);
         paintBackground(&box, *spec.background);
     }
+    if (nobodyCanAnswer())
+        return answerUnattended(box, spec);
     box.exec();
     return buttons.indexOf(qobject_cast<QPushButton*>(box.clickedButton()));
 }

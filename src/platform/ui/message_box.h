@@ -5,10 +5,14 @@
 namespace jrx::ui {
 
 // The library's message boxes. Each is modal and returns when the user has
-// closed it; each is centred over the application's main window, or over the
-// screen when there is none. Titles and button captions are fixed English
-// texts whatever the user's language: callers choose the language of the
-// message. Every box shown is logged (its text) in jrx.ui.
+// closed it; each is centred over the application's active top-level window,
+// or over the screen when there is none. Titles and button captions are fixed
+// English texts whatever the user's language: callers choose the language of
+// the message. Every box shown is logged (its text) in jrx.ui.
+//
+// Where nobody can answer (unattended.h) a box does not wait: it is logged,
+// saved as box-N.png when a snapshot folder is set, and answered with its
+// default button at once.
 
 // Information box on a coloured background: information icon, title
 // "Information", one button "OK" (the default). `bkColor` is a colour integer

@@ -1,7 +1,6 @@
 #include "platform/ui/widget_placement.h"
 
 #include <QApplication>
-#include <QMainWindow>
 #include <QPushButton>
 #include <QScreen>
 
@@ -9,18 +8,30 @@ namespace jrx::ui {
 
 namespace {
 
-const QWidget* mainWindowOtherThan(const QWidget* widget)
+// A window the user sees as the host's: not the widget itself, nor a
+// tooltip, popup menu or splash screen.
+bool hostWindow(const QWidget* candidate, const QWidget* widget)
 {
-    for (QWidget* candidate : QApplication::topLevelWidgets())
-        if (candidate != widget && candidate->isVisible() && qobject_cast<QMainWindow*>(candidate))
+    if (!candidate || candidate == widget || !candidate->isWindow() || !candidate->isVisible())
+        return false;
+    const Qt::WindowType type = candidate->windowType();
+    return type != Qt::ToolTip && type != Qt::Popup && type != Qt::SplashScreen && type != Qt::Desktop;
+}
+
+const QWidget* windowToCentreOver(const QWidget* widget)
+{
+    if (const QWidget* active = QApplication::activeWindow(); hostWindow(active, widget))
+        return active;
+    for (const QWidget* candidate : QApplication::topLevelWidgets())
+        if (hostWindow(candidate, widget))
             return candidate;
     return nullptr;
 }
 
 QRect areaToCentreOn(const QWidget* widget)
 {
-    if (const QWidget* main = mainWindowOtherThan(widget))
-        return main->frameGeometry();
+    if (const QWidget* host = windowToCentreOver(widget))
+        return host->frameGeometry();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         return screen->availableGeometry();
     return {};
@@ -28,7 +39,7 @@ QRect areaToCentreOn(const QWidget* widget)
 
 } // namespace
 
-void centreOverMainWindowOrScreen(QWidget* widget)
+void centreOverActiveWindowOrScreen(QWidget* widget)
 {
     const QRect area = areaToCentreOn(widget);
     if (area.isEmpty())

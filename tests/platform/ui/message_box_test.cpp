@@ -1,6 +1,7 @@
 #include "platform/base/error.h"
 #include "platform/ui/log_file.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/unattended.h"
 
 #include "support/modal_driver.h"
 #include "support/test_env.h"
@@ -8,13 +9,19 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
+#include <QTimer>
 #include <functional>
+#include <memory>
 
 using namespace jrx::test;
 
@@ -140,14 +147,97 @@ TEST(StyledMessageBox, ConfirmationIsTrueOnlyForYes)
     }
 }
 
-TEST(StyledMessageBox, IsCentredOverTheMainWindow)
+TEST(MessageBoxes, AreCentredOverTheHostsActiveWindowWhateverItsClass)
 {
-    QMainWindow main;
-    main.setGeometry(40, 30, 500, 400);
-    main.show();
-    const SeenBox seen = showAndRead([] { jrx::ui::showStyledMessage("centred", paleBlue); },
-                                     [](QWidget* box) { pressKey(box, Qt::Key_Escape); });
-    expectNear(seen.centre, main.frameGeometry().center());
+    const struct {
+        const char* host;
+        std::function<QWidget*()> make;
+    } hosts[] = {
+        {"QMainWindow", [] { return new QMainWindow; }},
+        {"plain QWidget", [] { return new QWidget; }},
+        {"QDialog", [] { return new QDialog; }},
+    };
+    const struct {
+        const char* box;
+        std::function<void()> show;
+    } boxes[] = {
+        {"styled", [] { jrx::ui::showStyledMessage("centred", paleBlue); }},
+        {"plain", [] { jrx::ui::showPlainMessage("centred"); }},
+    };
+    for (const auto& host : hosts) {
+        std::unique_ptr<QWidget> window(host.make());
+        window->setGeometry(40, 30, 500, 400);
+        window->show();
+        window->activateWindow();
+        for (const auto& box : boxes) {
+            const SeenBox seen = showAndRead(box.show, [](QWidget* shown) { pressKey(shown, Qt::Key_Escape); });
+            SCOPED_TRACE(std::string(host.host) + " / " + box.box);
+            expectNear(seen.centre, window->frameGeometry().center());
+        }
+    }
+}
+
+TEST(UnattendedBoxes, AreLoggedSavedAndAnsweredWithTheirDefaultButton)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), "offscreen");
+    const QString log = scratchDir("ui-unattended") + "/jrxlib.log";
+    const QString snapshots = scratchDir("ui-unattended") + "/snapshots";
+    const struct {
+        const char* how;
+        QByteArray unattended; // JRX_UNATTENDED; null: not set
+        QByteArray folder; // JRX_UNATTENDED_SNAPSHOTS; null: not set
+        bool snapshot;
+    } cases[] = {
+        {"offscreen, nothing set", QByteArray(), QByteArray(), false},
+        {"offscreen with a snapshot folder", QByteArray(), snapshots.toUtf8(), true},
+        {"asked for", "yes", QByteArray(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        QDir(snapshots).removeRecursively();
+        QFile::remove(log);
+        const ScopedEnv unattended("JRX_UNATTENDED", c.unattended);
+        const ScopedEnv folder("JRX_UNATTENDED_SNAPSHOTS", c.folder);
+        jrx::ui::installLogFile(log);
+        const auto closeLog = qScopeGuard([] { jrx::ui::installLogFile(QString()); });
+        // A box that waited would never return on a host: here it is closed
+        // with No, which the answers below tell apart.
+        int waited = 0;
+        QTimer rescue;
+        QObject::connect(&rescue, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                ++waited;
+                box->reject();
+            }
+        });
+        rescue.start(20);
+        EXPECT_TRUE(jrx::ui::confirmStyled("ลบข้อมูล ?", paleBlue));
+        jrx::ui::showDefaultErrorReport("'abc' is not a valid integer value");
+        EXPECT_EQ(waited, 0);
+
+        QFile file(log);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        EXPECT_TRUE(text.contains("message box Confirm : ลบข้อมูล ?")) << text.toStdString();
+        EXPECT_TRUE(text.contains("unattended run: answered Confirm with &Yes")) << text.toStdString();
+        EXPECT_TRUE(text.contains(": 'abc' is not a valid integer value")) << text.toStdString();
+        const QStringList saved = QDir(snapshots).entryList({"box-*.png"}, QDir::Files);
+        EXPECT_EQ(saved.size(), c.snapshot ? 2 : 0) << saved.join(' ').toStdString();
+        for (const QString& name : saved)
+            EXPECT_FALSE(QImage(QDir(snapshots).filePath(name)).isNull()) << name.toStdString();
+    }
+}
+
+TEST(UnattendedBoxes, WaitWhenTheHostSaysItAnswersThem)
+{
+    const ScopedEnv unattended("JRX_UNATTENDED", "no");
+    const ScopedEnv folder("JRX_UNATTENDED_SNAPSHOTS", scratchDir("ui-unattended-no").toUtf8());
+    EXPECT_FALSE(jrx::ui::nobodyCanAnswer());
+    bool answer = true;
+    const SeenBox seen = showAndRead([&] { answer = jrx::ui::confirmStyled("Go on?", paleBlue); },
+                                     [](QWidget* box) { clickButton(box, "No"); });
+    EXPECT_EQ(seen.title, "Confirm");
+    EXPECT_FALSE(answer);
 }
 
 TEST(PlainMessageBox, ShowsTextAndOkInThePlatformColours)

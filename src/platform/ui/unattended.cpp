@@ -1,0 +1,49 @@
+#include "platform/ui/unattended.h"
+
+#include "platform/base/logging.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QWidget>
+
+namespace jrx::ui {
+
+namespace {
+
+QString snapshotFolder()
+{
+    return qEnvironmentVariable("JRX_UNATTENDED_SNAPSHOTS");
+}
+
+bool drawnWhereNobodySees()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
+} // namespace
+
+bool nobodyCanAnswer()
+{
+    const QString asked = qEnvironmentVariable("JRX_UNATTENDED").trimmed().toLower();
+    if (asked == QLatin1String("yes"))
+        return true;
+    if (asked == QLatin1String("no"))
+        return false;
+    return !snapshotFolder().isEmpty() || drawnWhereNobodySees();
+}
+
+void saveSnapshot(QWidget* widget, const QString& fileName)
+{
+    const QString folder = snapshotFolder();
+    if (folder.isEmpty())
+        return;
+    const QString path = QDir(folder).filePath(fileName);
+    if (QDir().mkpath(folder) && widget->grab().save(path))
+        qCInfo(lcUi).noquote() << "unattended run: saved" << path;
+    else
+        qCWarning(lcUi).noquote() << "unattended run: could not save" << path;
+}
+
+} // namespace jrx::ui
