@@ -157,9 +157,22 @@ private:
 
     void compileBand(const Band& band, const BandPlace& place)
     {
+        if (!band.visibleExpression.isEmpty())
+            m_out.bandVisible.insert(
+                &band,
+                expression(band.visibleExpression, band.pos, QStringLiteral("band %1, visible").arg(band.name), place));
         for (const ReportObject& o : band.objects) {
             CompiledObject c;
             c.where = objectWhere(o);
+            const auto condition = [&](const QString& text, const char* attribute) -> std::optional<Expression> {
+                if (text.isEmpty())
+                    return std::nullopt;
+                return expression(text, o.pos, QStringLiteral("%1, %2").arg(c.where, QLatin1String(attribute)), place);
+            };
+            c.visible = condition(o.conditions.visible, "visible");
+            c.color = condition(o.conditions.color, "color");
+            c.fill = condition(o.conditions.fill, "fill");
+            c.bold = condition(o.conditions.bold, "bold");
             if (o.kind == ReportObject::Kind::Text)
                 c.parts = textParts(o.text, o.pos, c.where, o.markup, place);
             else if (o.kind == ReportObject::Kind::CheckBox)

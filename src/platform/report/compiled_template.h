@@ -26,6 +26,8 @@ struct CompiledObject {
     QString where; // "text Total", for messages
     std::vector<TextPart> parts; // text objects
     std::optional<Expression> value; // checked state, picture field, barcode value
+    // Attributes worked out each time the object prints.
+    std::optional<Expression> visible, color, fill, bold;
 };
 
 enum class AggregateScope { Band, Group, Page, Report };
@@ -46,6 +48,7 @@ struct AggregateUse {
 struct CompiledTemplate {
     QHash<const ReportObject*, CompiledObject> objects;
     QHash<const GroupDef*, Expression> groups;
+    QHash<const Band*, Expression> bandVisible; // bands printed only when it is true
     QHash<const QueryDef::Param*, Expression> params;
     QHash<QString, Expression> variables; // upper-cased names; host values win
     QHash<QString, QString> variableWhere; // for messages

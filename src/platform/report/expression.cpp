@@ -426,7 +426,9 @@ private:
                            {"PAGE#", SystemValue::Page},
                            {"TOTALPAGES#", SystemValue::TotalPages},
                            {"DATE", SystemValue::Date},
-                           {"TIME", SystemValue::Time}};
+                           {"TIME", SystemValue::Time},
+                           {"COPY#", SystemValue::Copy},
+                           {"COPYCAPTION#", SystemValue::CopyCaption}};
         for (const auto& s : systemNames) {
             if (n == QLatin1String(s.name)) {
                 Node node = make(ExprNode::Type::System, t.offset);

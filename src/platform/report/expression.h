@@ -21,7 +21,7 @@ private:
     int m_offset;
 };
 
-enum class SystemValue { Line, Page, TotalPages, Date, Time };
+enum class SystemValue { Line, Page, TotalPages, Date, Time, Copy, CopyCaption };
 
 // One node of a parsed expression. Names of variables and functions are kept
 // upper-cased (ASCII letters), since every name of the language is matched

@@ -87,6 +87,12 @@ struct Accumulator {
     }
 };
 
+// Which copy of the document is being prepared.
+struct CopyOf {
+    int number = 1;
+    QString caption;
+};
+
 class Preparer : public EvalScope {
     struct NamedQuery {
         const QueryDef* def;
@@ -94,7 +100,10 @@ class Preparer : public EvalScope {
     };
 
 public:
-    Preparer(const ReportModel& model, const ReportContext& context) : m_model(model), m_context(context) { }
+    Preparer(const ReportModel& model, const ReportContext& context, CopyOf copy)
+        : m_model(model), m_context(context), m_copy(std::move(copy))
+    {
+    }
 
     Document run()
     {
@@ -160,6 +169,10 @@ public:
             return kTotalPagesMark;
         case SystemValue::Date:
             return TDateTime::now().dateOnly();
+        case SystemValue::Copy:
+            return qint64(m_copy.number);
+        case SystemValue::CopyCaption:
+            return m_copy.caption;
         case SystemValue::Time: {
             const TDateTime now = TDateTime::now();
             return TDateTime(now.value() - now.dateOnly().value());
@@ -487,6 +500,11 @@ private:
 
     LaidOutBand layoutBand(const Band& band)
     {
+        // A band whose condition does not hold prints nothing and takes no room.
+        if (const auto visible = m_compiled.bandVisible.constFind(&band);
+            visible != m_compiled.bandVisible.constEnd() &&
+            !evaluate(*visible, band.pos, QStringLiteral("band %1, visible").arg(band.name)).toBool())
+            return {};
         LaidOutBand out;
         out.height = pt(band.height);
         std::vector<std::pair<size_t, size_t>> growing; // item ranges of objects that grow with the band
@@ -531,9 +549,41 @@ private:
         i.box.translate(by);
     }
 
+    // The attributes an object prints with this time, those written as
+    // expressions worked out on the current row.
+    struct Style {
+        QColor color; // a text's colour; the lines, ticks or bars of other objects
+        QColor fill;
+        bool bold = false;
+    };
+
+    Style styleOf(const ReportObject& o, const CompiledObject& c)
+    {
+        Style s{o.kind == ReportObject::Kind::Text ? o.color : o.lineColor, o.fill, o.font.bold};
+        const auto colour = [&](const Expression& e, const char* attribute) {
+            const QString where = QStringLiteral("%1, %2").arg(c.where, QLatin1String(attribute));
+            const Value value = evaluate(e, o.pos, where);
+            try {
+                return colorFromValue(value);
+            } catch (const Error& err) {
+                throw reportError(m_model, o.pos, where, err.message());
+            }
+        };
+        if (c.color)
+            s.color = colour(*c.color, "color");
+        if (c.fill)
+            s.fill = colour(*c.fill, "fill");
+        if (c.bold)
+            s.bold = evaluate(*c.bold, o.pos, c.where + QStringLiteral(", bold")).toBool();
+        return s;
+    }
+
     void layoutObject(const ReportObject& o, LaidOutBand& out)
     {
         const CompiledObject& c = *m_compiled.objects.constFind(&o);
+        if (c.visible && !evaluate(*c.visible, o.pos, c.where + QStringLiteral(", visible")).toBool())
+            return;
+        const Style style = styleOf(o, c);
         QRectF box = ptRect(o.geometry);
         switch (o.kind) {
         case ReportObject::Kind::Text: {
@@ -543,7 +593,8 @@ private:
             if (o.markup && o.font.underline)
                 t.text = QStringLiteral("<u>") + t.text + QStringLiteral("</u>");
             t.font = o.font;
-            t.color = o.color;
+            t.font.bold = style.bold;
+            t.color = style.color;
             t.hAlign = o.hAlign;
             t.vAlign = o.vAlign;
             t.wordWrap = o.wordWrap;
@@ -559,10 +610,10 @@ private:
                     out.height = std::max(out.height, box.bottom());
                 }
             }
-            if (o.fill.isValid() || o.frame.any()) {
+            if (style.fill.isValid() || o.frame.any()) {
                 BoxItem b;
                 b.box = box;
-                b.fill = o.fill;
+                b.fill = style.fill;
                 b.lineWidth = pt(o.frame.width);
                 b.lineColor = o.frame.color;
                 b.left = o.frame.left, b.top = o.frame.top, b.right = o.frame.right, b.bottom = o.frame.bottom;
@@ -572,24 +623,24 @@ private:
             break;
         }
         case ReportObject::Kind::Line:
-            out.items.emplace_back(LineItem{QLineF(box.topLeft(), box.bottomRight()), pt(o.lineWidth), o.lineColor});
+            out.items.emplace_back(LineItem{QLineF(box.topLeft(), box.bottomRight()), pt(o.lineWidth), style.color});
             break;
         case ReportObject::Kind::Rect: {
             BoxItem b;
             b.box = box;
-            b.fill = o.fill;
+            b.fill = style.fill;
             b.lineWidth = pt(o.lineWidth);
-            b.lineColor = o.lineColor;
+            b.lineColor = style.color;
             b.left = b.top = b.right = b.bottom = o.lineWidth > 0;
             out.items.emplace_back(b);
             break;
         }
         case ReportObject::Kind::CheckBox:
             out.items.emplace_back(
-                CheckBoxItem{box, evaluate(*c.value, o.pos, c.where).toBool(), pt(o.lineWidth), o.lineColor});
+                CheckBoxItem{box, evaluate(*c.value, o.pos, c.where).toBool(), pt(o.lineWidth), style.color});
             break;
         case ReportObject::Kind::Barcode:
-            out.items.emplace_back(barcode(o, c, box));
+            out.items.emplace_back(barcode(o, c, box, style.color));
             break;
         case ReportObject::Kind::Picture: {
             const QImage image = o.file.isEmpty() ? imageFromField(o, c) : imageFromFile(o, c);
@@ -600,7 +651,7 @@ private:
         }
     }
 
-    BarcodeItem barcode(const ReportObject& o, const CompiledObject& c, const QRectF& box)
+    BarcodeItem barcode(const ReportObject& o, const CompiledObject& c, const QRectF& box, const QColor& color)
     {
         const QString data = evaluate(*c.value, o.pos, c.where).toText();
         BarcodeSymbol symbol;
@@ -609,7 +660,7 @@ private:
         } catch (const Error& err) {
             throw reportError(m_model, o.pos, c.where, err.message());
         }
-        return {box, symbol.columns, symbol.rows, symbol.twoDimensional, std::move(symbol.bars), o.lineColor};
+        return {box, symbol.columns, symbol.rows, symbol.twoDimensional, std::move(symbol.bars), color};
     }
 
     QImage imageFromFile(const ReportObject& o, const CompiledObject& c)
@@ -646,6 +697,7 @@ private:
 
     const ReportModel& m_model;
     const ReportContext& m_context;
+    const CopyOf m_copy;
     CompiledTemplate m_compiled;
     std::vector<NamedQuery> m_queries;
     QHash<QString, Dataset*> m_datasets;
@@ -666,9 +718,20 @@ private:
 
 } // namespace
 
+// Each copy is prepared afresh (its queries run again, its totals and page
+// numbers start from nothing), so every copy is the whole document.
 Document prepare(const Template& report, const ReportContext& context)
 {
-    return Preparer(report.model(), context).run();
+    const QStringList captions =
+        report.model().copyCaptions.isEmpty() ? QStringList{QString()} : report.model().copyCaptions;
+    Document document;
+    for (int i = 0; i < captions.size(); ++i) {
+        Document copy = Preparer(report.model(), context, {i + 1, captions[i]}).run();
+        if (i == 0)
+            document.title = copy.title;
+        std::move(copy.pages.begin(), copy.pages.end(), std::back_inserter(document.pages));
+    }
+    return document;
 }
 
 } // namespace jrx::report

@@ -35,6 +35,15 @@ struct FrameSpec {
     bool any() const { return left || top || right || bottom; }
 };
 
+// Attributes of an object worked out each time it prints, as expression
+// text; empty when the attribute is fixed (or absent).
+struct ObjectConditions {
+    QString visible; // printed only when true
+    QString color; // text colour, or the colour of lines, frames, ticks and bars
+    QString fill;
+    QString bold;
+};
+
 // One object of a band. Geometry is in millimetres relative to the band's
 // top-left corner. Which fields matter depends on the kind.
 struct ReportObject {
@@ -45,6 +54,7 @@ struct ReportObject {
     SourcePos pos;
     QRectF geometry;
     bool growWithBand = false; // taller by as much as a stretching neighbour makes its band grow
+    ObjectConditions conditions;
 
     // Text
     QString text; // literal text with expressions in [...]
@@ -98,6 +108,7 @@ struct Band {
     bool startNewPage = false; // begins on a new page
     bool repeatOnEveryPage = false; // headers: printed again at the top of each new page
     bool printOnFirstPage = true; // page header and footer
+    QString visibleExpression; // printed only when true; empty: always
     std::vector<ReportObject> objects;
 };
 
@@ -143,6 +154,9 @@ struct ReportModel {
     QString file;
     QString title;
     PageDef page;
+    // The document is printed once per caption, one copy after the other,
+    // each numbered from page 1; none: once, with an empty caption.
+    QStringList copyCaptions;
     std::vector<NamedExpression> variables;
     std::vector<QueryDef> queries;
     std::optional<Band> reportTitle, pageHeader, pageFooter, reportSummary;

@@ -41,6 +41,8 @@ public:
                 readPage(model.page);
             else if (n == QLatin1String("variables"))
                 readVariables(model.variables);
+            else if (n == QLatin1String("copies"))
+                readCopies(model.copyCaptions);
             else if (n == QLatin1String("queries"))
                 readQueries(model.queries);
             else if (n == QLatin1String("reportTitle"))
@@ -69,7 +71,30 @@ private:
     public:
         Attributes(TemplateReader& r) : m_r(r), m_attrs(r.m_xml.attributes()) { }
 
-        bool has(const char* name) const { return m_attrs.hasAttribute(QLatin1String(name)); }
+        bool has(const char* name) const
+        {
+            return m_attrs.hasAttribute(QLatin1String(name)) && !m_computed.contains(QLatin1String(name));
+        }
+        // An attribute written "[expression]" is worked out each time its
+        // object or band prints: its expression text, or empty when it is
+        // fixed. The fixed readers then see it as absent.
+        QString computed(const char* name)
+        {
+            const QString t = m_attrs.value(QLatin1String(name)).toString().trimmed();
+            if (t.size() < 2 || !t.startsWith(u'[') || !t.endsWith(u']'))
+                return {};
+            m_used.insert(QLatin1String(name));
+            m_computed.insert(QLatin1String(name));
+            return t.mid(1, t.size() - 2);
+        }
+        // visible="[condition]", "true" or "false": expression text, empty for always.
+        QString visibility()
+        {
+            const QString condition = computed("visible");
+            if (!condition.isEmpty())
+                return condition;
+            return flag("visible", true) ? QString() : QStringLiteral("False");
+        }
         QString text(const char* name, const QString& fallback = {})
         {
             m_used.insert(QLatin1String(name));
@@ -145,6 +170,7 @@ private:
         TemplateReader& m_r;
         QXmlStreamAttributes m_attrs;
         QSet<QString> m_used;
+        QSet<QString> m_computed;
     };
 
     [[noreturn]] void fail(const QString& reason)
@@ -204,6 +230,23 @@ private:
         if (page.marginLeft + page.marginRight >= page.width || page.marginTop + page.marginBottom >= page.height)
             fail(QStringLiteral("the margins leave no room on the page"));
         noChildren();
+    }
+
+    void readCopies(QStringList& captions)
+    {
+        if (!captions.isEmpty())
+            fail(QStringLiteral("<copies> may appear only once"));
+        attributes().finish();
+        while (nextChild()) {
+            if (m_xml.name() != QLatin1String("copy"))
+                unexpected();
+            Attributes a = attributes();
+            captions << a.text("caption");
+            a.finish();
+            noChildren();
+        }
+        if (captions.isEmpty())
+            fail(QStringLiteral("<copies> needs at least one <copy>"));
     }
 
     void readVariables(std::vector<NamedExpression>& out)
@@ -285,6 +328,7 @@ private:
     void readBandAttributes(Attributes& a, Band& band)
     {
         band.name = a.text("name", m_xml.name().toString());
+        band.visibleExpression = a.visibility();
         band.height = a.number("height", 0, 0, 2000);
         if (band.kind == Band::Kind::PageHeader || band.kind == Band::Kind::PageFooter)
             band.printOnFirstPage = a.flag("printOnFirstPage", true);
@@ -370,6 +414,13 @@ private:
         o.geometry = QRectF(a.number("x", 0, -1000, 2000), a.number("y", 0, -1000, 2000),
                             a.number("width", 0, -2000, 2000), a.number("height", 0, -2000, 2000));
         o.growWithBand = a.flag("growWithBand", false);
+        o.conditions.visible = a.visibility();
+        if (o.kind != ReportObject::Kind::Picture)
+            o.conditions.color = a.computed("color");
+        if (o.kind == ReportObject::Kind::Text || o.kind == ReportObject::Kind::Rect)
+            o.conditions.fill = a.computed("fill");
+        if (o.kind == ReportObject::Kind::Text)
+            o.conditions.bold = a.computed("bold");
         if (o.kind != ReportObject::Kind::Line && (o.geometry.width() < 0 || o.geometry.height() < 0))
             fail(QStringLiteral("width and height must not be negative"));
         switch (o.kind) {

@@ -155,4 +155,21 @@ QString Value::toText() const
     return {};
 }
 
+QColor colorFromValue(const Value& value)
+{
+    if (value.isNumber()) {
+        const qint64 bgr = value.toInteger();
+        if (bgr < 0 || bgr > 0xFFFFFF)
+            throw Error(QStringLiteral("%1 is no colour (blue × 65536 + green × 256 + red)").arg(value.toText()));
+        return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int(bgr >> 16));
+    }
+    const QString text = value.toText().trimmed();
+    if (text.isEmpty() || text == QLatin1String("none"))
+        return QColor();
+    const QColor color = QColor::fromString(text);
+    if (!color.isValid())
+        throw Error(QStringLiteral("\"%1\" is no colour (#rrggbb or a colour name)").arg(text));
+    return color;
+}
+
 } // namespace jrx::report

@@ -3,6 +3,7 @@
 #include "platform/base/date_time.h"
 
 #include <QByteArray>
+#include <QColor>
 #include <QString>
 #include <QVariant>
 #include <variant>
@@ -50,5 +51,11 @@ public:
 private:
     std::variant<std::monostate, bool, qint64, double, QString, TDateTime, QByteArray> m_data;
 };
+
+// A colour written as an expression's value: a text "#rrggbb" or a colour
+// name, the empty text or "none" for no colour, or a number blue × 65536 +
+// green × 256 + red as the host suite stores colours. Raises jrx::Error for
+// anything else.
+QColor colorFromValue(const Value& value);
 
 } // namespace jrx::report
