@@ -10,6 +10,7 @@
 #include "platform/ui/error_guard.h"
 #include "platform/ui/message_box.h"
 #include "printing/Fr_DocPrintForm_2010.h"
+#include "printing/current_printer.h"
 
 #include <QString>
 #include <cstdlib>
@@ -70,6 +71,7 @@ void JRX_CALL JRXLibClose(void)
             closeConnection(*DM->PGDATA);
         delete std::exchange(DM, nullptr);
         delete std::exchange(DmConfig, nullptr);
+        jrx::printing::forgetChosenPrinter();
     } catch (...) {
         jrx::ui::reportCurrentException();
     }

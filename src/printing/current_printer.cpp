@@ -26,6 +26,11 @@ QString currentPrinterName()
     return chosen.isEmpty() ? QPrinterInfo::defaultPrinterName() : chosen;
 }
 
+void forgetChosenPrinter()
+{
+    chosenPrinter().clear();
+}
+
 void runPrinterSetup(QWidget* parent)
 {
     QPrinter printer;

@@ -48,6 +48,12 @@ def tls_handler(cert_dir):
     handler.tls_control_required = False
     handler.tls_data_required = False
     handler.dtp_handler = tls_data_handler()
+    # TLS 1.3 sends session tickets after the handshake. A client that closes
+    # its data connection without reading them resets it (RST), and this
+    # server then drops the tail of the upload it had not read yet while
+    # still answering 226. TLS 1.2 hands its ticket over inside the handshake.
+    from OpenSSL import SSL
+    handler.ssl_options = (handler.ssl_options or 0) | SSL.OP_NO_TLSv1_3
     return handler
 
 

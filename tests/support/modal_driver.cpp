@@ -12,11 +12,19 @@
 
 namespace jrx::test {
 
+namespace {
+
+// The polling timers of pending actions are found by this name.
+const char* const kPendingActionName = "jrx_pending_modal_action";
+
+} // namespace
+
 std::shared_ptr<ModalAction> onNextModal(std::function<void(QWidget*)> action, int timeoutMs)
 {
     auto result = std::make_shared<ModalAction>();
     QPointer<QWidget> before = QApplication::activeModalWidget();
     auto* timer = new QTimer(qApp);
+    timer->setObjectName(QLatin1String(kPendingActionName));
     timer->setInterval(10);
     auto waited = std::make_shared<int>(0);
     QObject::connect(timer, &QTimer::timeout, timer, [=]() mutable {
@@ -42,6 +50,14 @@ std::shared_ptr<ModalAction> onNextModal(std::function<void(QWidget*)> action, i
     });
     timer->start();
     return result;
+}
+
+void cancelPendingModalActions()
+{
+    for (QTimer* timer : qApp->findChildren<QTimer*>(QLatin1String(kPendingActionName), Qt::FindDirectChildrenOnly)) {
+        timer->stop();
+        timer->deleteLater();
+    }
 }
 
 QString textOf(QWidget* dialog)

@@ -27,6 +27,11 @@ struct ModalAction {
 // After timeoutMs without one the action is dropped (ran stays false).
 std::shared_ptr<ModalAction> onNextModal(std::function<void(QWidget*)> action, int timeoutMs = 10000);
 
+// Drops every action still waiting for its dialog. The test main calls it
+// after each test, so an action armed by one test never answers the boxes of
+// the next one run in the same process.
+void cancelPendingModalActions();
+
 // Texts of the labels of a dialog, in layout order, joined by "\n".
 QString textOf(QWidget* dialog);
 // Captions of its buttons, accelerator "&" kept as written.

@@ -1,5 +1,7 @@
 // The main of every test program: it loads the variables the service fixtures
 // wrote, makes the QApplication the widgets need, and runs the tests.
+#include "support/modal_driver.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -31,6 +33,12 @@ void loadServicesEnv()
         loadEnvFile(dir.filePath(name));
 }
 
+// Every test leaves the process as it found it, so any choice of cases runs
+// in one process as well as one case per process.
+class PendingModalActionsDropped : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo&) override { jrx::test::cancelPendingModalActions(); }
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -43,5 +51,6 @@ int main(int argc, char** argv)
     ::setenv("JRX_UNATTENDED", "no", 0);
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new PendingModalActionsDropped);
     return RUN_ALL_TESTS();
 }
