@@ -182,12 +182,12 @@ insert into productprice (id, product, productunits, pricetype, price) values
  (66, 20, 32, 1, 55);
 
 insert into promotion_dt (id, product, productunits, pricetype, customer, startdate, stopdate, price, discpercent) values
- (1, 2, 3, 1, 0, '20261201', '20261231', 5.5, N'5'),
+ (1, 2, 3, 1, 0, '20261201', '20261231', 5.5, 5),
  (2, 1, 2, 1, 0, '20261201', '20261231', 75, null),
- (3, 1, 2, 1, 1, '20261201', '20261231', 72, N'10'),
- (4, 1, 2, 1, 1, '20261210', '20261231', 70, N'12.5'),
- (5, 4, 7, 2, 0, '20261101', '20261130', 27, N'7'),
- (6, 16, 26, 1, 0, '20261201', '20261215', 55, N'8');
+ (3, 1, 2, 1, 1, '20261201', '20261231', 72, 10),
+ (4, 1, 2, 1, 1, '20261210', '20261231', 70, 12.5),
+ (5, 4, 7, 2, 0, '20261101', '20261130', 27, 7),
+ (6, 16, 26, 1, 0, '20261201', '20261215', 55, 8);
 
 insert into customer (id, code, name, address1, address2, address3, zipcode, phoneno, faxno, province, zone, creditlimit, pricelevel, delflag) values
  (1, N'C0001', N'ร้านเจ๊หมวย มินิมาร์ท', N'88/12 ซอยลาดพร้าว 71', N'แขวงสะพานสอง เขตวังทองหลาง', N'กรุงเทพมหานคร', N'10310', N'081-234-5678', null, 11, 21, 10000, 2, N'N'),

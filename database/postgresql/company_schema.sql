@@ -129,7 +129,7 @@ create table promotion_dt (
     startdate    timestamp not null,
     stopdate     timestamp not null,
     price        numeric(18, 4),
-    discpercent  varchar(20)
+    discpercent  numeric(9, 2)
 );
 
 -- Stock movements summed per branch, warehouse, product unit and month.
@@ -327,6 +327,19 @@ begin
 end
 $$;
 
+-- Raises when an amount is NaN or infinite: numeric keeps a NaN, and every
+-- later addition to that total would be NaN too.
+create function require_finite(amount double precision, argument text)
+returns void language plpgsql immutable as $$
+begin
+    -- NaN sorts above every number, Infinity included.
+    if not (amount > '-Infinity'::double precision and amount < 'Infinity'::double precision) then
+        raise exception '% is not a finite number: %', argument, amount
+            using errcode = 'invalid_parameter_value';
+    end if;
+end
+$$;
+
 -- Adds a quantity (in stock units) to the month of getonhanddate.
 create function update_productonhand(
     getbranchcode varchar, getproductunits integer, getwarehouse integer,
@@ -335,6 +348,7 @@ returns void language plpgsql as $$
 declare
     unitproduct integer;
 begin
+    perform require_finite(getquantity, 'getquantity');
     select u.product into unitproduct from productunits u where u.id = getproductunits;
     if unitproduct is null then
         raise exception 'product unit % does not exist', getproductunits
@@ -355,7 +369,12 @@ create function update_customerbalance(
     getbranchcode varchar, getcustomer integer, getbalancedate timestamp,
     getbalance double precision, getchqdue double precision,
     getchqwait double precision, getchqrtd double precision)
-returns void language sql as $$
+returns void language plpgsql as $$
+begin
+    perform require_finite(getbalance, 'getbalance');
+    perform require_finite(getchqdue, 'getchqdue');
+    perform require_finite(getchqwait, 'getchqwait');
+    perform require_finite(getchqrtd, 'getchqrtd');
     insert into customerbalance as b
         (branchcode, customer, balancedate, balance, chqdue, chqwait, chqrtd)
     values (getbranchcode, getcustomer, getbalancedate::date,
@@ -365,4 +384,5 @@ returns void language sql as $$
                   chqdue  = b.chqdue  + excluded.chqdue,
                   chqwait = b.chqwait + excluded.chqwait,
                   chqrtd  = b.chqrtd  + excluded.chqrtd;
+end
 $$;

@@ -77,7 +77,7 @@ create table username (
     approvetranwh     varchar(1),
     approvetranbranch varchar(1),
     email             varchar(200),
-    password          varchar(100),
+    password          varchar(255), -- the password or its crypt(3) hash
     discount          numeric(9, 2),
     salesman          integer,
     active            varchar(1)
@@ -101,7 +101,7 @@ create table authorizelist (
     username       integer not null references username (id),
     actionlisting  integer not null,
     usepassdefault varchar(1),
-    password       varchar(100),
+    password       varchar(255), -- the password or its crypt(3) hash
     unique (username, actionlisting)
 );
 

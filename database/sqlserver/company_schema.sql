@@ -126,7 +126,7 @@ create table promotion_dt (
     startdate    datetime2(3)   not null,
     stopdate     datetime2(3)   not null,
     price        numeric(18, 4) null,
-    discpercent  nvarchar(20)   null
+    discpercent  numeric(9, 2)  null
 );
 
 create table productonhand (

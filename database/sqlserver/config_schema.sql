@@ -75,7 +75,7 @@ create table username (
     approvetranwh     nvarchar(1)   null,
     approvetranbranch nvarchar(1)   null,
     email             nvarchar(200) null,
-    password          nvarchar(100) null,
+    password          nvarchar(255) null, -- the password or its crypt(3) hash
     discount          numeric(9, 2) null,
     salesman          int           null,
     active            nvarchar(1)   null
@@ -99,7 +99,7 @@ create table authorizelist (
     username       int           not null references username (id),
     actionlisting  int           not null,
     usepassdefault nvarchar(1)   null,
-    password       nvarchar(100) null,
+    password       nvarchar(255) null, -- the password or its crypt(3) hash
     unique (username, actionlisting)
 );
 go

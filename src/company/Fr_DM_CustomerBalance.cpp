@@ -3,8 +3,10 @@
 
 #include "company/Fr_DM.h"
 
+#include "company/finite_amount.h"
 #include "core/text_normalize.h"
 #include "platform/db/stored_proc.h"
+#include "platform/db/unit_of_work.h"
 
 #include <memory>
 
@@ -38,6 +40,13 @@ bool TDM::UpdateCustomerBalance(const QString& BranchCode, int32_t customer, int
                                 long double oldbalance, long double chqdue, long double oldchqdue, long double chqwait,
                                 long double oldchqwait, long double chqrtd, long double oldchqrtd)
 {
+    const struct {
+        const char* name;
+        long double value;
+    } amounts[] = {{"balance", balance}, {"oldbalance", oldbalance}, {"chqdue", chqdue}, {"oldchqdue", oldchqdue},
+                   {"chqwait", chqwait}, {"oldchqwait", oldchqwait}, {"chqrtd", chqrtd}, {"oldchqrtd", oldchqrtd}};
+    for (const auto& amount : amounts)
+        requireFiniteAmount("UpdateCustomerBalance", amount.name, amount.value);
     const QString branch = jrx::core::asciiUpper(jrx::core::trimBlanks(BranchCode));
 
     // Released at the end of the call, so nothing accumulates in the module.
@@ -45,6 +54,8 @@ bool TDM::UpdateCustomerBalance(const QString& BranchCode, int32_t customer, int
     CreateUniStoredProc(QStringLiteral("update_customerbalance"), made);
     const std::unique_ptr<jrx::db::StoredProc> proc(made);
 
+    // Taking back without putting on would lose the amounts between customers.
+    jrx::db::UnitOfWork both(*PGDATA);
     proc->unprepare();
     proc->prepare();
     callUpdate(*proc, branch, {oldcustomer, OldDocDate, -oldbalance, -oldchqdue, -oldchqwait, -oldchqrtd});
@@ -52,5 +63,6 @@ bool TDM::UpdateCustomerBalance(const QString& BranchCode, int32_t customer, int
     proc->prepare();
     callUpdate(*proc, branch, {customer, DocDate, balance, chqdue, chqwait, chqrtd});
     proc->unprepare();
+    both.commit();
     return true;
 }

@@ -4,6 +4,7 @@
 
 #include "company/Fr_DM.h"
 
+#include "platform/base/number_text.h"
 #include "platform/db/query.h"
 
 namespace {
@@ -51,7 +52,10 @@ long double TDM::GetPrice(int32_t Customer, int32_t ProductId, int32_t UnitId, i
         QPromotion->open();
         if (QPromotion->isEmpty())
             return false;
-        PriceDisc = QPromotion->fieldAsText(QStringLiteral("discpercent"));
+        // The discount is a number; written as the messages write numbers ("12.5", not "12.50").
+        PriceDisc = QPromotion->isNull(QStringLiteral("discpercent"))
+            ? QString()
+            : jrx::formatGeneral(QPromotion->fieldAsFloat(QStringLiteral("discpercent")));
         price = firstPrice(*QPromotion, price);
         return true;
     };

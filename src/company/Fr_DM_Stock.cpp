@@ -1,16 +1,25 @@
 // Stock on hand follows a document line: the line as it was is posted first,
 // then the line as it is, each refused when it would take a product that may
 // not go negative below zero at the end of the line's month.
+//
+// The call is one transaction unless the host has one open: an error or a
+// lost session undoes what it posted, while a refusal keeps the postings
+// made before it. The check and the posting of a line are one step against
+// other sessions: the line's stock key is locked in between.
 
 #include "company/Fr_DM.h"
 
+#include "company/finite_amount.h"
 #include "config/Fr_DmConfig.h"
 #include "core/text_normalize.h"
 #include "platform/base/number_text.h"
+#include "platform/db/db_error.h"
 #include "platform/db/query.h"
 #include "platform/db/stored_proc.h"
+#include "platform/db/unit_of_work.h"
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -35,6 +44,20 @@ QString negativeStockMessage(const QString& barcode, const QString& unitName, lo
         QStringLiteral(") !!");
 }
 
+// Holds the stock of one branch, warehouse and product unit for the rest of
+// the transaction, so that no other session checks or posts it meanwhile.
+QStringList stockLockLines(const QString& databaseType)
+{
+    if (databaseType == QLatin1String("PGSQL"))
+        return {QStringLiteral("Select pg_advisory_xact_lock(hashtextextended(Cast(:LockName As Text), 0)) Held")};
+    if (databaseType == QLatin1String("MSSQL"))
+        return {QStringLiteral("Declare @Granted Int"),
+                QStringLiteral("Exec @Granted = sp_getapplock @Resource = :LockName, @LockMode = 'Exclusive',"),
+                QStringLiteral("     @LockOwner = 'Transaction'"),
+                QStringLiteral("If @Granted < 0 RaisError('the stock of %s cannot be locked', 16, 1, :LockName)")};
+    throw jrx::db::DbError(QStringLiteral("unknown database kind \"%1\"").arg(databaseType));
+}
+
 } // namespace
 
 bool TDM::UpdateProductOnHand(const QString& BranchCode, int32_t ProductUnits, int32_t OldProductUnits,
@@ -42,6 +65,8 @@ bool TDM::UpdateProductOnHand(const QString& BranchCode, int32_t ProductUnits, i
                               jrx::TDateTime DocDate, jrx::TDateTime OldDocDate,
                               bool /*ChkNegative: whether a line is tested is the product's business*/)
 {
+    requireFiniteAmount("UpdateProductOnHand", "Quantity", Quantity);
+    requireFiniteAmount("UpdateProductOnHand", "OldQuantity", OldQuantity);
     const QString branch = jrx::core::asciiUpper(jrx::core::trimBlanks(BranchCode));
 
     jrx::db::StoredProc* madeProc = nullptr;
@@ -70,33 +95,48 @@ bool TDM::UpdateProductOnHand(const QString& BranchCode, int32_t ProductUnits, i
         QStringLiteral("      And(BalanceYear = :GetYear) And(PeriodNo <= :GetMonth)"),
     });
 
+    CreateUniQuery(madeQuery);
+    const std::unique_ptr<jrx::db::Query> stockLock(madeQuery);
+    stockLock->setSql(stockLockLines(DmConfig->DatabaseType));
+
+    const auto lockStock = [&](const StockLine& line) {
+        stockLock->setParamText(
+            QStringLiteral("LockName"),
+            QStringLiteral("productonhand/%1/%2/%3").arg(branch).arg(line.warehouse).arg(line.productUnits));
+        stockLock->execSQL();
+    };
+
     const auto postLine = [&](const StockLine& line, long double fraction) {
+        const long double stored = line.quantity * fraction;
+        requireFiniteAmount("UpdateProductOnHand", "the quantity in stock units", stored);
         post->unprepare();
         post->prepare();
         post->setParamText(QStringLiteral("getbranchcode"), branch);
         post->setParamInteger(QStringLiteral("getproductunits"), line.productUnits);
         post->setParamInteger(QStringLiteral("getwarehouse"), line.warehouse);
         post->setParamDateTime(QStringLiteral("getonhanddate"), line.docDate);
-        post->setParamFloat(QStringLiteral("getquantity"), static_cast<double>(line.quantity * fraction));
+        post->setParamFloat(QStringLiteral("getquantity"), static_cast<double>(stored));
         post->execProc();
         post->unprepare();
     };
 
-    // False when the line is refused.
-    const auto processLine = [&](const StockLine& line) {
+    // The message telling why the line is refused; nothing when it is not.
+    const auto processLine = [&](const StockLine& line) -> std::optional<QString> {
         product->close();
         product->setParamInteger(QStringLiteral("UnitId"), line.productUnits);
         product->open();
         if (product->isEmpty())
-            return true;
+            return std::nullopt;
 
         const int32_t productId = product->fieldAsInteger(QStringLiteral("Id"));
         const long double fraction = product->fieldAsFloat(QStringLiteral("Fraction"));
         if (product->fieldAsText(QStringLiteral("Negative")) == QLatin1String("Y")) {
             postLine(line, fraction);
-            return true;
+            return std::nullopt;
         }
 
+        if (line.quantity != 0)
+            lockStock(line);
         onHand->close();
         onHand->setParamText(QStringLiteral("BranchCode"), branch);
         onHand->setParamInteger(QStringLiteral("Warehouse"), line.warehouse);
@@ -109,20 +149,28 @@ bool TDM::UpdateProductOnHand(const QString& BranchCode, int32_t ProductUnits, i
         onHand->close();
 
         if (line.quantity == 0)
-            return true;
+            return std::nullopt;
         if (balance >= 0) {
             postLine(line, fraction);
-            return true;
+            return std::nullopt;
         }
-        DmConfig->ShowMessage(negativeStockMessage(product->fieldAsText(QStringLiteral("Barcode")),
-                                                   product->fieldAsText(QStringLiteral("UnitName")), balance,
-                                                   fraction));
-        return false;
+        return negativeStockMessage(product->fieldAsText(QStringLiteral("Barcode")),
+                                    product->fieldAsText(QStringLiteral("UnitName")), balance, fraction);
     };
 
-    const bool result = processLine({OldProductUnits, OldWarehouse, OldQuantity, OldDocDate}) &&
-        processLine({ProductUnits, Warehouse, Quantity, DocDate});
-    product->close();
-    onHand->close();
-    return result;
+    std::optional<QString> refusal;
+    {
+        jrx::db::UnitOfWork lines(*PGDATA);
+        refusal = processLine({OldProductUnits, OldWarehouse, OldQuantity, OldDocDate});
+        if (!refusal)
+            refusal = processLine({ProductUnits, Warehouse, Quantity, DocDate});
+        product->close();
+        onHand->close();
+        lines.commit();
+    }
+    // Told once the stock is no longer held, so other tills need not wait for the user.
+    if (!refusal)
+        return true;
+    DmConfig->ShowMessage(*refusal);
+    return false;
 }

@@ -12,9 +12,10 @@ namespace {
 // Product 9201 with its stock unit 9201 (list price 9 at type 1) and a pack
 // 9202 (list price 100 at type 1); product 9203 with unit 9203 (list price
 // 100, price type 19 at 80). Customers: 9201 at price level 3 (no price
-// there), 9202 at level 4 (95 for the pack), 9203 at level 5 (none).
-// Promotions of the pack at type 1, 1 to 10 December 2030: for every customer
-// at 90 ("5"), for customer 9201 at 85 ("7") and, newer, at 84 ("8").
+// there), 9202 at level 4 (95 for the pack), 9203 at level 5 (none), 9204 at
+// level 6 (-5 for the pack). Promotions of the pack at type 1, 1 to 10
+// December 2030: for every customer at 90 (5), for customer 9201 at 85 (7)
+// and, newer and stored after it, at 84 (8.5).
 class PriceTest : public CompanyTest {
 protected:
     void SetUp() override
@@ -32,16 +33,16 @@ protected:
         exec(
             "insert into productprice (id, product, productunits, pricetype, price) values"
             " (9201, 9201, 9201, 1, 9), (9202, 9201, 9202, 1, 100), (9203, 9201, 9202, 4, 95),"
-            " (9204, 9203, 9203, 1, 100), (9205, 9203, 9203, 19, 80)");
+            " (9204, 9203, 9203, 1, 100), (9205, 9203, 9203, 19, 80), (9206, 9201, 9202, 6, -5)");
         exec(
             "insert into customer (id, code, pricelevel) values"
-            " (9201, 'T9201', 3), (9202, 'T9202', 4), (9203, 'T9203', 5)");
+            " (9201, 'T9201', 3), (9202, 'T9202', 4), (9203, 'T9203', 5), (9204, 'T9204', 6)");
         exec(
             "insert into promotion_dt (id, product, productunits, pricetype, customer, startdate, stopdate, price,"
             " discpercent) values"
-            " (9201, 9201, 9202, 1, 0, '2030-12-01', '2030-12-10', 90, '5'),"
-            " (9203, 9201, 9202, 1, 9201, '2030-12-01', '2030-12-10', 84, '8'),"
-            " (9202, 9201, 9202, 1, 9201, '2030-12-01', '2030-12-10', 85, '7')");
+            " (9201, 9201, 9202, 1, 0, '2030-12-01', '2030-12-10', 90, 5),"
+            " (9202, 9201, 9202, 1, 9201, '2030-12-01', '2030-12-10', 85, 7),"
+            " (9203, 9201, 9202, 1, 9201, '2030-12-01', '2030-12-10', 84, 8.5)");
     }
 };
 
@@ -67,8 +68,10 @@ TEST_F(PriceTest, ThePrecedenceOfCustomerPricePromotionsAndListPrice)
         {"list price; the level and type 19 have none", 9201, 9201, 9202, 1, kNoPromotion, 100, ""},
         {"the customer's level price beats promotions", 9202, 9201, 9202, 1, kInPromotion, 95, "5"},
         {"a promotion for every customer", 9203, 9201, 9202, 1, kInPromotion, 90, "5"},
+        {"a negative level price keeps the promotion", 9204, 9201, 9202, 1, kInPromotion, 90, "5"},
+        {"a negative level price keeps the list price", 9204, 9201, 9202, 1, kNoPromotion, 100, ""},
         {"a customer that does not exist keeps the price, not the text", 999999, 9201, 9202, 1, kInPromotion, 90, ""},
-        {"the customer's own promotion, newest id first", 9201, 9201, 9202, 1, kInPromotion, 84, "8"},
+        {"the customer's own promotion, newest id first", 9201, 9201, 9202, 1, kInPromotion, 84, "8.5"},
         {"a promotion applies on its stop day until 23:59", 9203, 9201, 9202, 1,
          QDateTime(QDate(2030, 12, 10), QTime(23, 59)), 90, "5"},
         {"and not the day after", 9203, 9201, 9202, 1, QDateTime(QDate(2030, 12, 11), QTime(0, 0)), 100, ""},
@@ -98,6 +101,7 @@ TEST_F(PriceTest, TheStockUnitPriceNeedsAllThreeSwitches)
         {2, "Y", true, 9},
         {1, "Y", true, 100},
         {2, "N", true, 100},
+        {2, "y", true, 100},
         {2, "Y", false, 100},
     };
     for (const auto& c : cases) {

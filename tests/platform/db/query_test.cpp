@@ -78,19 +78,19 @@ TEST_P(QueryTest, ADateParameterInsideBetweenFindsThePromotionOfThatDay)
     struct Case {
         TDateTime date;
         double price;
-        const char* disc;
+        double disc;
     };
     const Case cases[] = {
-        {at(2026, 12, 31), 70, "12.5"}, // the stop day itself, the highest id first
-        {at(2026, 12, 5), 72, "10"},
-        {at(2027, 1, 1), 0, ""}, // after the promotion: no row
+        {at(2026, 12, 31), 70, 12.5}, // the stop day itself, the highest id first
+        {at(2026, 12, 5), 72, 10},
+        {at(2027, 1, 1), 0, 0}, // after the promotion: no row
     };
     for (const Case& c : cases) {
         q->close();
         q->setParamDateTime("PDate", c.date);
         q->open();
         EXPECT_EQ(static_cast<double>(q->fieldAsFloat("price")), c.price) << c.date.date().toString().toStdString();
-        EXPECT_EQ(q->fieldAsText("discpercent"), QString::fromLatin1(c.disc));
+        EXPECT_EQ(static_cast<double>(q->fieldAsFloat("discpercent")), c.disc);
     }
 }
 

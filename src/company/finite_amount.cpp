@@ -1,0 +1,15 @@
+#include "company/finite_amount.h"
+
+#include "platform/base/error.h"
+
+#include <QString>
+#include <cmath>
+#include <limits>
+
+void requireFiniteAmount(const char* service, const char* argument, long double value)
+{
+    if (std::isfinite(value) && std::fabs(value) <= std::numeric_limits<double>::max())
+        return;
+    throw jrx::Error(QStringLiteral("%1: %2 is not a finite number, so nothing was posted")
+                         .arg(QLatin1String(service), QLatin1String(argument)));
+}
