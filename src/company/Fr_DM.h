@@ -176,7 +176,13 @@ public:
     // Posts the old line, then the new line, through update_productonhand.
     // A product whose Negative is not "Y" may not fall below zero at the end
     // of the line's month: that line is refused with a message and the result
-    // is false (a refused old line skips the new line). ChkNegative has no
+    // is false (a refused old line skips the new line; a posting made before
+    // the refusal stays). The check and the posting of a line hold that
+    // product unit's stock in its branch and warehouse against other sessions.
+    // Without a host transaction the call is one transaction: an error or a
+    // lost session undoes every posting of the call. Raises jrx::Error, before
+    // anything is sent, for a quantity that is NaN, infinite or beyond double
+    // precision (also once converted to stock units). ChkNegative has no
     // effect.
     bool UpdateProductOnHand(const QString& BranchCode, int32_t ProductUnits, int32_t OldProductUnits,
                              int32_t Warehouse, int32_t OldWarehouse, long double Quantity, long double OldQuantity,
@@ -186,7 +192,11 @@ public:
 
     // Takes the old amounts off oldcustomer at OldDocDate (negated), then puts
     // the new amounts on customer at DocDate, through update_customerbalance;
-    // both calls are always made. True when both completed.
+    // both calls are always made. True when both completed. Without a host
+    // transaction the two calls are one transaction: when the second fails
+    // (or the session is lost) the first is undone. Raises jrx::Error naming
+    // the argument, before anything is sent, for an amount that is NaN,
+    // infinite or beyond double precision.
     bool UpdateCustomerBalance(const QString& BranchCode, int32_t customer, int32_t oldcustomer, jrx::TDateTime DocDate,
                                jrx::TDateTime OldDocDate, long double balance, long double oldbalance,
                                long double chqdue, long double oldchqdue, long double chqwait, long double oldchqwait,

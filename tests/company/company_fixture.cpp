@@ -4,6 +4,7 @@
 #include "company/Fr_DM.h"
 #include "config/Fr_DmConfig.h"
 #include "platform/db/connection.h"
+#include "platform/db/db_error.h"
 #include "platform/db/query.h"
 
 #include "support/library_work_folder.h"
@@ -19,6 +20,19 @@ namespace jrx::test {
 void PrintTo(const ShownBox& box, std::ostream* os)
 {
     *os << "{icon " << int(box.icon) << ", \"" << box.text.toStdString() << "\"}";
+}
+
+std::optional<QString> ownErrorOf(const std::function<void()>& call)
+{
+    try {
+        call();
+        ADD_FAILURE() << "no error";
+    } catch (const db::DbError& e) {
+        ADD_FAILURE() << "the server's error: " << e.message().toStdString();
+    } catch (const Error& e) {
+        return e.message();
+    }
+    return std::nullopt;
 }
 
 void CompanyTest::writeWorkFile(const QString& name, const QByteArray& content)
@@ -81,6 +95,25 @@ void CompanyTest::atEnd(const QString& sql)
 void CompanyTest::keepTable(const QString& table)
 {
     m_rows->keepTable(table);
+}
+
+void CompanyTest::failWrites(const QString& table, const QString& condition, WriteFault fault)
+{
+    const QString function = QStringLiteral("test_fail_writes_") + table;
+    exec(QStringLiteral("drop trigger if exists test_fail_writes on %1").arg(table));
+    // The session dies at once: pg_sleep waits for nothing but the signal.
+    const QString lose = fault == WriteFault::LostSession
+        ? QStringLiteral("perform pg_terminate_backend(pg_backend_pid()); perform pg_sleep(60);")
+        : QString();
+    exec(QStringLiteral("create or replace function %1() returns trigger language plpgsql as $$"
+                        " begin if %2 then %3 raise exception 'the test refuses this write'; end if;"
+                        " return new; end $$")
+             .arg(function, condition, lose));
+    atEnd(QStringLiteral("drop function if exists %1()").arg(function));
+    exec(QStringLiteral("create trigger test_fail_writes before insert or update on %1"
+                        " for each row execute function %2()")
+             .arg(table, function));
+    atEnd(QStringLiteral("drop trigger if exists test_fail_writes on %1").arg(table));
 }
 
 TDateTime CompanyTest::day(int year, int month, int dayOfMonth, int hour, int minute)

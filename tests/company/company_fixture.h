@@ -10,6 +10,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace jrx::db {
@@ -31,6 +32,11 @@ struct ShownBox {
     bool operator==(const ShownBox& other) const { return text == other.text && icon == other.icon; }
 };
 void PrintTo(const ShownBox& box, std::ostream* os);
+
+// The message of the error `call` raised when it is the library's own, not
+// the database server's (what a call that sends nothing can raise); nothing,
+// after a test failure, when it raised anything else or nothing.
+std::optional<QString> ownErrorOf(const std::function<void()>& call);
 
 inline ShownBox styledBox(const QString& text)
 {
@@ -71,6 +77,13 @@ protected:
     void atEnd(const QString& sql);
     // Saves `table` now and restores its rows when the test ends.
     void keepTable(const QString& table);
+
+    // How the server fails a write that failWrites names.
+    enum class WriteFault { Error, LostSession };
+    // Until the test ends, the server fails every insert or update of a row of
+    // `table` for which `condition` (an expression over NEW) holds: with an
+    // error, or by ending the session that writes it.
+    void failWrites(const QString& table, const QString& condition, WriteFault fault);
 
     static TDateTime day(int year, int month, int dayOfMonth, int hour = 0, int minute = 0);
 

@@ -98,11 +98,7 @@ TEST_F(PriceTest, TheStockUnitPriceNeedsAllThreeSwitches)
         bool calculateFrac;
         long double price; // 9: the stock unit's own price, not converted by the pack's fraction
     } cases[] = {
-        {2, "Y", true, 9},
-        {1, "Y", true, 100},
-        {2, "N", true, 100},
-        {2, "y", true, 100},
-        {2, "Y", false, 100},
+        {2, "Y", true, 9}, {1, "Y", true, 100}, {2, "N", true, 100}, {2, "y", true, 100}, {2, "Y", false, 100},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.searchProductNo << " " << c.displayFraction << " " << c.calculateFrac);

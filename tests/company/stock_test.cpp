@@ -1,8 +1,11 @@
 #include "company_fixture.h"
 
 #include "company/Fr_DM.h"
+#include "platform/db/connection.h"
+#include "platform/db/db_error.h"
 #include "platform/db/stored_proc.h"
 
+#include <limits>
 #include <optional>
 
 using namespace jrx::test;
@@ -154,6 +157,88 @@ TEST_F(StockTest, TheOldLineIsPostedFirstAndStaysWhenTheNewLineIsRefused)
     EXPECT_FALSE(DM->UpdateProductOnHand("HQ", 9102, 9101, 1, 1, 1, -5, day(2026, 7, 1), day(2026, 7, 1), true));
     EXPECT_EQ(boxes, std::vector<ShownBox>{styledBox(QStringLiteral("Barcode : B9101 ติดลบ (-1 ชิ้น) !!"))});
     EXPECT_EQ(stored(9102, 7), std::nullopt);
+}
+
+TEST_F(StockTest, QuantitiesThatAreNotFiniteAreRefusedBeforeAnythingIsPosted)
+{
+    // Unit 9106 of product 9102, which may go negative, converts by NaN.
+    exec(
+        "insert into productunits (id, product, unitname, fraction, barcode) values"
+        " (9106, 9102, 'NAN', 'NaN', 'B9106')");
+    seed(9103, 3, 5);
+    seed(9101, 3, 5);
+    const long double nan = std::numeric_limits<long double>::quiet_NaN();
+    const long double inf = std::numeric_limits<long double>::infinity();
+    const struct {
+        const char* what;
+        int unit;
+        int oldUnit;
+        long double quantity;
+        long double oldQuantity;
+    } cases[] = {
+        {"a NaN new line after a good old line", 9103, 9103, nan, 1},
+        {"an infinite old line", 9103, 9103, 1, inf},
+        {"minus infinity on a tested product", 9101, 9101, -inf, 1},
+        {"beyond the double precision it travels in", 9103, 9103, 1e400L, 1},
+        {"a good quantity in a unit that converts by NaN", 9106, 0, 1, 1},
+    };
+    // Inside the host's transaction, which it commits, as well as alone:
+    // nothing of the call may have reached the server.
+    for (const bool hostTransaction : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << (hostTransaction ? ", in the host's transaction" : ""));
+            if (hostTransaction)
+                DM->PGDATA->StartTransaction();
+            EXPECT_TRUE(ownErrorOf([&] {
+                DM->UpdateProductOnHand("HQ", c.unit, c.oldUnit, 1, 1, c.quantity, c.oldQuantity, day(2026, 3, 10),
+                                        day(2026, 3, 10), true);
+            }));
+            if (hostTransaction)
+                DM->PGDATA->Commit();
+            EXPECT_EQ(stored(9103, 3), 5.0);
+            EXPECT_EQ(stored(9101, 3), 5.0);
+            EXPECT_EQ(stored(9106, 3), std::nullopt);
+        }
+    }
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_FALSE(DM->PGDATA->InTransaction());
+}
+
+TEST_F(StockTest, AFailureOfTheNewLineUndoesThePostingOfTheOldLine)
+{
+    for (const WriteFault fault : {WriteFault::Error, WriteFault::LostSession}) {
+        SCOPED_TRACE(fault == WriteFault::Error ? "error" : "lost session");
+        failWrites("productonhand", "new.productunits = 9102", fault);
+        // Old line +4 of 9103 (posted untested), new line +1 pack of 9102.
+        EXPECT_THROW(DM->UpdateProductOnHand("HQ", 9102, 9103, 1, 1, 1, 4, day(2026, 4, 1), day(2026, 4, 1), true),
+                     jrx::db::DbError);
+        EXPECT_EQ(stored(9103, 4), std::nullopt);
+        EXPECT_EQ(stored(9102, 4), std::nullopt);
+        EXPECT_EQ(DM->PGDATA->connected(), fault == WriteFault::Error);
+        EXPECT_FALSE(DM->PGDATA->InTransaction());
+    }
+    exec("drop trigger test_fail_writes on productonhand");
+    // The next call connects again and posts both lines.
+    EXPECT_TRUE(DM->UpdateProductOnHand("HQ", 9102, 9103, 1, 1, 1, 4, day(2026, 4, 1), day(2026, 4, 1), true));
+    EXPECT_EQ(stored(9103, 4), 4.0);
+    EXPECT_EQ(stored(9102, 4), 12.0);
+}
+
+TEST_F(StockTest, InsideTheHostsTransactionTheHostDecidesWhatIsKept)
+{
+    for (const bool commit : {false, true}) {
+        SCOPED_TRACE(commit ? "commit" : "rollback");
+        DM->PGDATA->StartTransaction();
+        EXPECT_TRUE(DM->UpdateProductOnHand("HQ", 9102, 9103, 1, 1, 1, 4, day(2026, 4, 1), day(2026, 4, 1), true));
+        EXPECT_TRUE(DM->PGDATA->InTransaction());
+        EXPECT_EQ(stored(9103, 4), std::nullopt) << "not committed by the service";
+        if (commit)
+            DM->PGDATA->Commit();
+        else
+            DM->PGDATA->Rollback();
+        EXPECT_EQ(stored(9103, 4), commit ? std::optional<double>(4) : std::nullopt);
+        EXPECT_EQ(stored(9102, 4), commit ? std::optional<double>(12) : std::nullopt);
+    }
 }
 
 } // namespace

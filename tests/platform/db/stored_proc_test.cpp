@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QSet>
+#include <limits>
 #include <thread>
 
 using namespace jrx::db;
@@ -185,6 +186,46 @@ TEST_P(StoredProcTest, ANegatedCustomerBalanceCallRestoresTheTotals)
     EXPECT_EQ(during[2], before[2] + 30.25L);
     apply(-1);
     EXPECT_EQ(read(), before);
+}
+
+TEST_P(StoredProcTest, ThePostingFunctionsRefuseAmountsThatAreNotFinite)
+{
+    auto shop = test::openConnection(GetParam(), "shop01");
+    auto rows = query(*shop,
+                      {"select (select count(*) from productonhand where branchcode = 'NANBR')",
+                       "     + (select count(*) from customerbalance where branchcode = 'NANBR') n"});
+    const auto stored = [&] {
+        rows->close();
+        rows->open();
+        return rows->fieldAsInteger("n");
+    };
+    const double values[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity()};
+    const char* const amounts[] = {"getbalance", "getchqdue", "getchqwait", "getchqrtd"};
+    for (const double value : values) {
+        SCOPED_TRACE(value);
+        auto post = proc(*shop, "update_productonhand");
+        post->prepare();
+        post->setParamText("getbranchcode", "NANBR");
+        post->setParamInteger("getproductunits", 4);
+        post->setParamInteger("getwarehouse", 3);
+        post->setParamDateTime("getonhanddate", at(2027, 1, 2));
+        post->setParamFloat("getquantity", value);
+        EXPECT_THROW(post->execProc(), DbError);
+
+        for (const char* refused : amounts) {
+            SCOPED_TRACE(refused);
+            auto call = proc(*shop, "update_customerbalance");
+            call->prepare();
+            call->setParamText("getbranchcode", "NANBR");
+            call->setParamInteger("getcustomer", 5);
+            call->setParamDateTime("getbalancedate", at(2027, 1, 2));
+            for (const char* amount : amounts)
+                call->setParamFloat(amount, qstrcmp(amount, refused) == 0 ? value : 1.0);
+            EXPECT_THROW(call->execProc(), DbError);
+        }
+    }
+    EXPECT_EQ(stored(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, StoredProcTest, ::testing::Values(Via::Libpq, Via::Odbc, Via::OdbcCallEscape),
