@@ -1,6 +1,7 @@
 #include "platform/report/promptpay.h"
 
 #include "platform/base/error.h"
+#include "platform/base/number_text.h"
 
 #include <cmath>
 
@@ -55,15 +56,16 @@ quint16 crc16CcittFalse(const QByteArray& data)
 QString promptPayPayload(const QString& id, std::optional<double> amount)
 {
     if (amount && (!std::isfinite(*amount) || *amount < 0))
-        throw Error(QStringLiteral("a PromptPay amount must be 0 or more, not %1").arg(*amount));
-    const double satang = amount ? std::round(*amount * 100) : 0;
-    const bool withAmount = satang > 0;
+        throw Error(QStringLiteral("a PromptPay amount must be 0 or more, not %1").arg(formatGeneral(*amount)));
+    // Rounded as the figure and the amount in words beside the code are, so
+    // the code never asks for a satang more or less than the document shows.
+    const QString written = amount ? formatFixed(*amount, 2) : QString();
+    const bool withAmount = amount && written != QLatin1String("0.00");
     const auto [accountTag, accountValue] = account(id);
     QString payload = field("00", QStringLiteral("01")) +
         field("01", withAmount ? QStringLiteral("12") : QStringLiteral("11")) +
         field("29", field("00", kPromptPayAid) + field(accountTag, accountValue)) + field("53", QStringLiteral("764"));
     if (withAmount) {
-        const QString written = QString::number(satang / 100, 'f', 2);
         if (written.size() > kMaxAmountLength)
             throw Error(QStringLiteral("the PromptPay amount %1 is too large").arg(written));
         payload += field("54", written);
