@@ -212,6 +212,20 @@ QByteArray withoutPlusSign(QStringView text)
     return latin;
 }
 
+// The whole text as a Number; nothing when any of it is left unread or the
+// number is out of the type's range (1e99999, a whole number beyond 64 bits).
+template <typename Number>
+std::optional<Number> readWhole(QStringView text)
+{
+    const QByteArray latin = withoutPlusSign(text);
+    Number value = 0;
+    const char* end = latin.constData() + latin.size();
+    const std::from_chars_result read = std::from_chars(latin.constData(), end, value);
+    if (latin.isEmpty() || read.ec != std::errc() || read.ptr != end)
+        return std::nullopt;
+    return value;
+}
+
 } // namespace
 
 QString formatGeneral(long double value)
@@ -269,48 +283,22 @@ QString formatFloat(const QString& picture, long double value)
 
 double roundDecimal(double value, int decimals)
 {
-    const QByteArray text = formatFixed(value, decimals).toLatin1();
-    double rounded = 0;
-    std::from_chars(text.constData(), text.constData() + text.size(), rounded);
-    return rounded;
+    return *readDouble(formatFixed(value, decimals));
 }
-
-namespace {
-
-template <typename Number>
-std::optional<Number> readDecimal(QStringView text)
-{
-    const QByteArray latin = withoutPlusSign(text);
-    Number value = 0;
-    const char* end = latin.constData() + latin.size();
-    const std::from_chars_result read = std::from_chars(latin.constData(), end, value);
-    // out of range (1e99999) is an error as well as what is no number
-    if (latin.isEmpty() || read.ec != std::errc() || read.ptr != end)
-        return std::nullopt;
-    return value;
-}
-
-} // namespace
 
 std::optional<long double> readNumber(QStringView text)
 {
-    return readDecimal<long double>(text);
+    return readWhole<long double>(text);
 }
 
 std::optional<double> readDouble(QStringView text)
 {
-    return readDecimal<double>(text);
+    return readWhole<double>(text);
 }
 
 std::optional<int64_t> readInteger(QStringView text)
 {
-    const QByteArray latin = withoutPlusSign(text);
-    int64_t value = 0;
-    const char* end = latin.constData() + latin.size();
-    const std::from_chars_result read = std::from_chars(latin.constData(), end, value);
-    if (latin.isEmpty() || read.ec != std::errc() || read.ptr != end)
-        return std::nullopt;
-    return value;
+    return readWhole<int64_t>(text);
 }
 
 } // namespace jrx
