@@ -6,9 +6,10 @@
 // this process's command line; jrxhost itself reads only 5 to 8 and passes
 // them to DocPrintForm, then calls JRXLibClose. Without argument 5 it only
 // loads the library (which starts it) and closes it. The library is looked for in
-// $JRXHOST_LIBRARY, next to this program, in ../lib beside it, and last on the
-// loader's search path. Exit status: 0 after the calls, 2 when the library
-// cannot be loaded or lacks an export.
+// $JRXHOST_LIBRARY, in the installed package's library folder beside this
+// program (../lib), next to this program, and last on the loader's search
+// path; why each place failed is said only when none holds it. Exit status: 0
+// after the calls, 2 when the library cannot be loaded or lacks an export.
 #include "JRXLib.h"
 
 #include <dlfcn.h>
@@ -43,21 +44,25 @@ std::vector<std::string> libraryCandidates()
     }
     const std::string folder = programFolder();
     if (!folder.empty()) {
+        candidates.push_back(folder + JRXHOST_LIBDIR_FROM_BINDIR + "/" + LibraryName);
         candidates.push_back(folder + LibraryName);
-        candidates.push_back(folder + "../lib/" + LibraryName);
     }
     candidates.emplace_back(LibraryName);
     return candidates;
 }
 
-// Each candidate's failure is reported, so a wrong path is easy to see.
+// When no candidate loads, each one's failure is reported, so a wrong path
+// is easy to see.
 void* loadLibrary()
 {
+    std::vector<std::string> failures;
     for (const std::string& candidate : libraryCandidates()) {
         if (void* handle = dlopen(candidate.c_str(), RTLD_NOW | RTLD_GLOBAL))
             return handle;
-        std::fprintf(stderr, "jrxhost: cannot load %s: %s\n", candidate.c_str(), dlerror());
+        failures.push_back("jrxhost: cannot load " + candidate + ": " + dlerror());
     }
+    for (const std::string& failure : failures)
+        std::fprintf(stderr, "%s\n", failure.c_str());
     return nullptr;
 }
 

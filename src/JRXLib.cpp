@@ -1,10 +1,13 @@
 // Only libjrxlib.so holds this file: loading the library starts it, with the
-// command line of the process that loads it, as the host suite expects.
+// command line of the process that loads it, as the host suite expects. A
+// process started with JRX_START_ON_LOAD=0 starts it itself (JRXLibStartup).
 #include "core/startup.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -24,8 +27,16 @@ QStringList processArguments()
     return args;
 }
 
+bool startupLeftToTheProgram()
+{
+    const char* choice = std::getenv("JRX_START_ON_LOAD");
+    return choice && std::strcmp(choice, "0") == 0;
+}
+
 __attribute__((constructor)) void startOnLoad()
 {
+    if (startupLeftToTheProgram())
+        return;
     try {
         JRXLibStartup(processArguments());
     } catch (...) {

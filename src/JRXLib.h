@@ -9,7 +9,21 @@
  * library copies string arguments on entry; the caller keeps ownership.
  *
  * No call lets an error escape: failures are shown to the user and logged.
- * Every call runs on the host's user-interface thread. */
+ * Every call runs on the host's user-interface thread.
+ *
+ * The library starts itself when it is loaded: dlopen, or the loader of a
+ * program linked with libjrxlib.so, before that program's main() runs. The
+ * start-up reads arguments 1 to 4 of the process's own command line (menu
+ * id, user id, company database, a fourth value), the files databasetype.dat,
+ * Server.Dat and jrxlib.ini in the working directory, and connects to both
+ * databases; afterwards the modules DmConfig and DM (config/Fr_DmConfig.h,
+ * company/Fr_DM.h) exist. A process started without those arguments is told
+ * "'' is not a valid integer value" and has no modules.
+ *
+ * A program that starts the library itself (a test, a tool, a program with
+ * arguments of its own) is started with the environment variable
+ * JRX_START_ON_LOAD=0, which leaves the start-up at load out, and then calls
+ * JRXLibStartup (core/startup.h) with the four values. */
 #ifndef JRXLIB_H
 #define JRXLIB_H
 

@@ -1,3 +1,6 @@
+// The library's modules exist once it has started: loading libjrxlib.so
+// starts it from the process's command line, unless the process was started
+// with JRX_START_ON_LOAD=0 and calls JRXLibStartup itself (see JRXLib.h).
 #pragma once
 
 #include "platform/base/date_time.h"

@@ -15,5 +15,7 @@
 // exists (the start-up runs once per load).
 //
 // The load-time constructor of libjrxlib.so calls it with the process's own
-// command line; tests call it with arguments of their own.
+// command line, unless the process was started with JRX_START_ON_LOAD=0: then
+// the program calls it once, with arguments of its own, for example
+// JRXLibStartup({"myprogram", "12", "7", "shop01", "X"}). Tests call it too.
 void JRXLibStartup(const QStringList& args) noexcept;

@@ -1,6 +1,7 @@
 // The real libjrxlib.so loaded with dlopen by jrxhost, and by a program built
 // against the installed package, each in a process of its own.
 #include "config/config_test_support.h"
+#include "report_readers.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -31,7 +34,8 @@ ProcessRun runIn(const WorkingFolder& folder, const QString& program, const QStr
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("JRX_LOG_FILE", folder.filePath("jrx.log"));
-    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "JRX_UNATTENDED"})
+    for (const char* name :
+         {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "JRX_UNATTENDED", "JRXHOST_LIBRARY", "JRX_START_ON_LOAD"})
         env.remove(name);
     env.insert(extra);
     process.setProcessEnvironment(env);
@@ -127,35 +131,190 @@ void mustRun(const QString& program, const QStringList& args)
         << process.readAll().toStdString();
 }
 
-TEST(InstalledPackage, AnOutsideProgramBuildsAndUsesTheModules)
+QString output(const QString& program, const QStringList& args)
 {
-    const QString work = scratchDir("package");
-    const QString prefix = work + "/prefix";
-    mustRun("cmake", {"--install", binaryDir(), "--prefix", prefix});
+    QProcess process;
+    process.start(program, args);
+    process.waitForFinished(60000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
 
-    // The installed headers speak Qt and the library's own types only.
+// Under the sanitizers LeakSanitizer's tracer sometimes crashes at the exit of
+// a tool that ran the library ("Tracer caught signal 11"); the same code is
+// leak-checked in process by the print dialog's tests.
+QProcessEnvironment withoutChildLeakCheck()
+{
+    QProcessEnvironment env;
+    const QString asan = qEnvironmentVariable("ASAN_OPTIONS");
+    if (!asan.isEmpty())
+        env.insert("ASAN_OPTIONS", asan + ":detect_leaks=0");
+    return env;
+}
+
+// The package installed once into a prefix of its own; every case uses that
+// prefix and nothing of the build tree.
+class InstalledPackage : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        work() = scratchDir(QStringLiteral("package"));
+        mustRun("cmake", {"--install", binaryDir(), "--prefix", prefix()});
+    }
+
+    static QString& work()
+    {
+        static QString folder;
+        return folder;
+    }
+    static QString prefix() { return work() + "/prefix"; }
+    static QString installed(const QString& path) { return prefix() + "/" + path; }
+
+    // Configures and builds a project of the given files against the
+    // installed package; returns its build folder.
+    static QString buildOutside(const QString& name, const QMap<QString, QByteArray>& files)
+    {
+        const QString source = work() + "/" + name;
+        QDir().mkpath(source);
+        for (auto file = files.begin(); file != files.end(); ++file) {
+            QFile out(source + "/" + file.key());
+            EXPECT_TRUE(out.open(QIODevice::WriteOnly)) << file.key().toStdString();
+            out.write(file.value());
+        }
+        mustRun("cmake",
+                {"-S", source, "-B", source + "/build", "-G", "Ninja", "-DCMAKE_PREFIX_PATH=" + prefix(),
+                 "-DCMAKE_CXX_FLAGS=" JRX_CONSUMER_CXX_FLAGS});
+        mustRun("cmake", {"--build", source + "/build"});
+        return source + "/build";
+    }
+};
+
+TEST_F(InstalledPackage, BinariesAreStrippedWithTheirDebugInformationBeside)
+{
+    const QString binaries[] = {QStringLiteral(JRX_INSTALL_LIBDIR "/libjrxlib.so"), QStringLiteral("bin/jrxhost"),
+                                QStringLiteral("bin/jrx-render")};
+    for (const QString& path : binaries) {
+        const QFileInfo binary(QFileInfo(installed(path)).canonicalFilePath());
+        ASSERT_TRUE(binary.exists()) << path.toStdString();
+        const QString sections = output("readelf", {"--wide", "--sections", binary.filePath()});
+        EXPECT_FALSE(sections.contains(".debug_info")) << path.toStdString();
+        EXPECT_TRUE(sections.contains(".gnu_debuglink")) << path.toStdString();
+        const QString debugFile = binary.path() + "/.debug/" + binary.fileName() + ".debug";
+        EXPECT_TRUE(output("readelf", {"--wide", "--sections", debugFile}).contains(".debug_info"))
+            << debugFile.toStdString();
+    }
+}
+
+TEST_F(InstalledPackage, JrxRenderRendersTheShippedTemplate)
+{
+    for (const char* shipped : {"share/jrxlib/docs/templates.md", "share/jrxlib/README.md"})
+        EXPECT_TRUE(QFile::exists(installed(shipped))) << shipped;
+
+    WorkingFolder folder(QStringLiteral("installed-render"));
+    const ProcessRun run = runIn(folder, installed("bin/jrx-render"),
+                                 {installed("share/jrxlib/templates/sales_order.xml"), "--library", "12 7 shop01 X",
+                                  "--docno", "SO6900002", "--pdf", folder.filePath("so.pdf")},
+                                 withoutChildLeakCheck());
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_EQ(jrx::test::pdfInfo(folder.filePath("so.pdf"), "Pages"), "3");
+    const QString text = jrx::test::pdfText(folder.filePath("so.pdf"));
+    EXPECT_TRUE(text.contains("SO6900002"));
+    EXPECT_TRUE(text.contains("บริษัท สยามมินิมาร์ท จำกัด"));
+    EXPECT_TRUE(text.contains("140,808.27")) << "the order's total";
+}
+
+TEST_F(InstalledPackage, JrxHostFindsTheInstalledLibraryWithoutAWord)
+{
+    WorkingFolder folder(QStringLiteral("installed-host"));
+    const ProcessRun run = runIn(folder, installed("bin/jrxhost"), {"12", "7", "shop01", "X"});
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_FALSE(run.output.contains("cannot load")) << run.output.toStdString();
+    EXPECT_TRUE(run.log.contains("started: menu 12 user 7 database shop01")) << run.log.toStdString();
+}
+
+// The fenced blocks of the README's section on using the library, each named
+// by its first line ("# CMakeLists.txt", "// hello_jrx.cpp: ..."), and what
+// the README says the program prints.
+struct ReadmeExample {
+    QMap<QString, QByteArray> files;
+    QString program;
+    QString prints;
+};
+
+ReadmeExample readmeExample()
+{
+    QFile readme(sourceDir() + "/README.md");
+    EXPECT_TRUE(readme.open(QIODevice::ReadOnly));
+    const QString all = QString::fromUtf8(readme.readAll());
+    const qsizetype begin = all.indexOf("\n## Use it from your program\n");
+    const QString section = all.mid(begin, all.indexOf("\n## ", begin + 1) - begin);
+    ReadmeExample example;
+    const QRegularExpression block(R"(```(?:cmake|cpp)\n((?:#|//) ([\w.]+)[^\n]*\n.*?)```)",
+                                   QRegularExpression::DotMatchesEverythingOption);
+    for (auto match = block.globalMatch(section); match.hasNext();) {
+        const QRegularExpressionMatch m = match.next();
+        example.files.insert(m.captured(2), m.captured(1).toUtf8());
+    }
+    example.program = QRegularExpression(R"(add_executable\((\w+))")
+                          .match(QString::fromUtf8(example.files.value("CMakeLists.txt")))
+                          .captured(1);
+    example.prints = QRegularExpression("prints `([^`]+)`").match(section).captured(1);
+    return example;
+}
+
+TEST_F(InstalledPackage, TheReadmeExampleBuildsAndPrintsWhatTheReadmeSays)
+{
+    const ReadmeExample example = readmeExample();
+    ASSERT_EQ(example.files.size(), 2) << "a CMakeLists.txt and one source file";
+    ASSERT_FALSE(example.program.isEmpty());
+    ASSERT_FALSE(example.prints.isEmpty());
+    const QString build = buildOutside("readme", example.files);
+
+    WorkingFolder folder(QStringLiteral("readme-example"));
+    const ProcessRun run = runIn(folder, build + "/" + example.program, {"12", "7", "shop01", "X"});
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(example.prints)) << run.output.toStdString();
+}
+
+TEST_F(InstalledPackage, AnOutsideProgramStartsTheLibraryAtLoadOrItself)
+{
+    // The headers speak Qt and the library's own types only.
     const QRegularExpression foreign(R"(#\s*include\s*[<"](libpq|sql|sqlext|curl/|cairo|pango))");
-    QDirIterator headers(prefix + "/include/jrxlib", {"*.h"}, QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator headers(installed("include/jrxlib"), {"*.h"}, QDir::Files, QDirIterator::Subdirectories);
     while (headers.hasNext()) {
         QFile header(headers.next());
         ASSERT_TRUE(header.open(QIODevice::ReadOnly));
         EXPECT_FALSE(foreign.match(QString::fromUtf8(header.readAll())).hasMatch()) << header.fileName().toStdString();
     }
 
-    // The project is copied out: the test tree takes every CMakeLists.txt in it for its own.
     const QString consumer = sourceDir() + "/tests/startup/consumer/";
-    QDir().mkpath(work + "/src");
-    ASSERT_TRUE(QFile::copy(consumer + "CMakeLists.txt.in", work + "/src/CMakeLists.txt"));
-    ASSERT_TRUE(QFile::copy(consumer + "main.cpp", work + "/src/main.cpp"));
-    mustRun("cmake",
-            {"-S", work + "/src", "-B", work + "/build", "-G", "Ninja", "-DCMAKE_PREFIX_PATH=" + prefix,
-             "-DCMAKE_CXX_FLAGS=" JRX_CONSUMER_CXX_FLAGS});
-    mustRun("cmake", {"--build", work + "/build"});
+    QMap<QString, QByteArray> files;
+    for (const auto& [from, to] :
+         {std::pair{"CMakeLists.txt.in", "CMakeLists.txt"}, std::pair{"main.cpp", "main.cpp"}}) {
+        QFile file(consumer + from);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        files.insert(to, file.readAll());
+    }
+    const QString program = buildOutside("consumer", files) + "/jrx_consumer";
 
-    WorkingFolder folder(QStringLiteral("consumer"));
-    const ProcessRun run = runIn(folder, work + "/build/jrx_consumer", {"12", "7", "Shop01", "X"});
-    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
-    EXPECT_TRUE(run.output.contains("shop01|บริษัท สยามมินิมาร์ท จำกัด|Siam Minimart Co., Ltd.")) << run.output.toStdString();
+    struct Case {
+        const char* name;
+        QStringList args;
+        QProcessEnvironment env;
+    };
+    QProcessEnvironment startsItself;
+    startsItself.insert("JRX_START_ON_LOAD", "0");
+    const Case cases[] = {{"at load, from its command line", {"12", "7", "Shop01", "X"}, {}},
+                          {"itself, after JRX_START_ON_LOAD=0", {}, startsItself}};
+    for (const Case& c : cases) {
+        WorkingFolder folder(QStringLiteral("consumer"));
+        const ProcessRun run = runIn(folder, program, c.args, c.env);
+        EXPECT_EQ(run.exitCode, 0) << c.name << ": " << run.output.toStdString();
+        EXPECT_TRUE(run.output.contains("shop01|บริษัท สยามมินิมาร์ท จำกัด|Siam Minimart Co., Ltd."))
+            << c.name << ": " << run.output.toStdString();
+        EXPECT_FALSE(run.output.contains("is not a valid integer value")) << c.name;
+        EXPECT_EQ(run.log.count("started: menu 12 user 7 database shop01"), 1)
+            << c.name << ": " << run.log.toStdString();
+    }
 }
 
 } // namespace

@@ -1,8 +1,11 @@
 // Linking the library starts it with this program's own command line, as the
 // host suite's programs are started; then the modules are used directly.
+// Started with JRX_START_ON_LOAD=0 it finds the library not started and
+// starts it itself.
 #include "JRXLib.h"
 #include "company/Fr_DM.h"
 #include "config/Fr_DmConfig.h"
+#include "core/startup.h"
 #include "dialogs/Fr_Approve.h"
 #include "dialogs/Fr_Search.h"
 #include "dialogs/Fr_SimpleSearch.h"
@@ -12,6 +15,11 @@
 
 int main()
 {
+    if (qEnvironmentVariable("JRX_START_ON_LOAD") == QLatin1String("0")) {
+        if (DmConfig)
+            return 3;
+        JRXLibStartup({"jrx_consumer", "12", "7", "shop01", "X"});
+    }
     if (!DmConfig || !DM)
         return 1;
     std::printf("%s|%s|%s\n", qPrintable(DmConfig->DatabaseName), qPrintable(DmConfig->HeaderLine1),
