@@ -133,6 +133,7 @@ DeploymentSettings readSettings(const QString& programFolder)
                 settings.warnings);
     readSeconds(source, "JRX_FTP_TRANSFER_TIMEOUT", "ftp/transfer_timeout", settings.ftpTransferTimeoutSec,
                 settings.warnings);
+    readSeconds(source, "JRX_MAIL_TIMEOUT", "mail/timeout", settings.mailTimeoutSec, settings.warnings);
     readText(source, "JRX_FTP_CA_FILE", "ftp/ca_file", settings.ftpCaFile);
     readText(source, "JRX_LOG_FILE", "log/file", settings.logFile);
     return settings;

@@ -29,6 +29,7 @@ enum class DbPooler { None, Transaction };
 //   ftpTls                 JRX_FTP_TLS              [ftp] tls              auto (auto|off|required)
 //   ftpConnectTimeoutSec   JRX_FTP_CONNECT_TIMEOUT  [ftp] connect_timeout  15
 //   ftpTransferTimeoutSec  JRX_FTP_TRANSFER_TIMEOUT [ftp] transfer_timeout 60
+//   mailTimeoutSec         JRX_MAIL_TIMEOUT         [mail] timeout         30
 //   ftpCaFile              JRX_FTP_CA_FILE          [ftp] ca_file          none (the system's trusted CAs)
 //   logFile                JRX_LOG_FILE             [log] file             none (standard error only)
 //
@@ -49,6 +50,7 @@ struct DeploymentSettings {
     FtpTlsMode ftpTls = FtpTlsMode::Auto;
     int ftpConnectTimeoutSec = 15;
     int ftpTransferTimeoutSec = 60;
+    int mailTimeoutSec = 30; // the longest the mail endpoint may take to answer
     QString ftpCaFile; // certificates trusted for the FTP server's TLS, besides the system's
     QString logFile;
 

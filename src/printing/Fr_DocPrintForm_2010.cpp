@@ -35,6 +35,8 @@
 #include <QStandardItemModel>
 #include <QStatusBar>
 #include <QTableView>
+#include <chrono>
+#include <utility>
 
 // Resources of a static library must be registered by name, from outside
 // any namespace.
@@ -116,7 +118,9 @@ TFrDocPrintForm_2010::TFrDocPrintForm_2010(QWidget* owner)
             guarded([this] { WebBrowser1NavigateComplete2(); }));
     connect(WebBrowser1, &jrx::net::WebRequest::statusTextChange, this,
             guarded([this](const QString& text) { WebBrowser1StatusTextChange(text); }));
-    connect(WebBrowser1, &jrx::net::WebRequest::navigateError, this, guarded([this] { WebBrowser1NavigateError(); }));
+    WebBrowser1->setTimeout(std::chrono::seconds(jrx::core::deploymentSettings().mailTimeoutSec));
+    connect(WebBrowser1, &jrx::net::WebRequest::navigateError, this,
+            guarded([this](const QString&, int, const QString& reason) { WebBrowser1NavigateError(reason); }));
 }
 
 TFrDocPrintForm_2010::~TFrDocPrintForm_2010() = default;
@@ -357,6 +361,8 @@ void TFrDocPrintForm_2010::BtExPDFClick()
     uploadApprovalFiles(*IdFTP1, ftp, kind.ftpFolder, files, pages);
 
     const QString address = mailRequestAddress(request);
+    m_mailHost = request.host;
+    m_confirmWhenSent = false;
     WebBrowser1->navigate(address, true);
     Edit1->setText(address);
     Edit1->setCursorPosition(0);
@@ -364,14 +370,18 @@ void TFrDocPrintForm_2010::BtExPDFClick()
     QChkAP->close();
     QChkAP->setParamText(QStringLiteral("DocNo"), GetDocNo);
     QChkAP->open();
-    if (SendMailAuto == QStringLiteral("Y") && QChkAP->fieldAsText(QStringLiteral("Approved")) == QStringLiteral("N"))
-        jrx::ui::showPlainMessage(QStringLiteral("ระบบได้ทำการส่งเรื่องขอนุมัติไปเรียบร้อยแล้ว"));
+    // Told once the endpoint has answered with success, never before: the
+    // request runs on while the dialog opens.
+    m_confirmWhenSent =
+        SendMailAuto == QStringLiteral("Y") && QChkAP->fieldAsText(QStringLiteral("Approved")) == QStringLiteral("N");
     QChkAP->close();
 }
 
 void TFrDocPrintForm_2010::WebBrowser1NavigateComplete2()
 {
     StatusPanel0->setText(QStringLiteral("Completed."));
+    if (std::exchange(m_confirmWhenSent, false))
+        jrx::ui::showPlainMessage(QStringLiteral("ระบบได้ทำการส่งเรื่องขอนุมัติไปเรียบร้อยแล้ว"));
 }
 
 void TFrDocPrintForm_2010::WebBrowser1StatusTextChange(const QString& text)
@@ -379,10 +389,14 @@ void TFrDocPrintForm_2010::WebBrowser1StatusTextChange(const QString& text)
     StatusPanel1->setText(QStringLiteral("Status : ") + text);
 }
 
-void TFrDocPrintForm_2010::WebBrowser1NavigateError()
+void TFrDocPrintForm_2010::WebBrowser1NavigateError(const QString& reason)
 {
-    // The request's outcome is the endpoint's business: the user was told
-    // the request went out, and a failed mail is followed up there.
+    m_confirmWhenSent = false;
+    StatusPanel0->setText(QStringLiteral("Failed."));
+    StatusPanel1->setText(QStringLiteral("Status : ") + reason);
+    const QString endpoint = m_mailHost.isEmpty() ? QStringLiteral("no mail endpoint is set (FTPConfig APPROVEDTOMAIL)")
+                                                  : QStringLiteral("the mail endpoint %1: %2").arg(m_mailHost, reason);
+    throw jrx::Error(QStringLiteral("The approval request of document %1 was not sent: %2.").arg(GetDocNo, endpoint));
 }
 
 void ShowDocPrintForm(const QString& FormCode, const QString& DocNo, const QString& SendMailAuto, const QString& Remark)

@@ -61,7 +61,7 @@ public:
     QLineEdit* Edit1 = nullptr; // the mail request's address after the dispatch
     QPushButton* BtExPDF = nullptr; // never visible; its click is the dispatch
     QStatusBar* StatusBar1 = nullptr; // hidden
-    QLabel* StatusPanel0 = nullptr; // "Wait..." / "Completed."
+    QLabel* StatusPanel0 = nullptr; // "Wait..." / "Completed." / "Failed."
     QLabel* StatusPanel1 = nullptr; // the web request's status text
     QMenu* PopFormName = nullptr;
     QAction* frf1 = nullptr; // "แสดงชื่อฟอร์ม.frf"
@@ -87,7 +87,9 @@ public:
     void BtExPDFClick();
     void WebBrowser1NavigateComplete2();
     void WebBrowser1StatusTextChange(const QString& text);
-    void WebBrowser1NavigateError();
+    // Tells the user the request failed (an error for the application-wide
+    // handler) and why, also in the status line.
+    void WebBrowser1NavigateError(const QString& reason);
 
     // The page images the show step's export wrote; the dispatch counts and
     // uploads exactly these, never images an older export left behind.
@@ -107,6 +109,8 @@ private:
     void exportApprovalFiles(const QString& templatePath);
 
     QStandardItemModel* m_gridModel = nullptr;
+    QString m_mailHost; // of the last mail request
+    bool m_confirmWhenSent = false; // the confirmation waits for the endpoint's success
 };
 
 // The dialog while ShowDocPrintForm shows it; null otherwise.

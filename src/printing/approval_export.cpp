@@ -10,7 +10,8 @@ QStringList exportApprovalFiles(const ReportOutput& report, const ApprovalFiles&
 {
     files.makeFolder();
     report::exportPdf(report.prepare(), files.pdfPath());
-    return report::exportJpeg(report.prepare(), files.jpegPath());
+    // Pages the mail endpoint will not take are not worth drawing.
+    return report::exportJpeg(report.prepare(), files.jpegPath(), kMaxApprovalPages);
 }
 
 } // namespace jrx::printing

@@ -26,6 +26,10 @@ bool namesOnlyAFile(const QString& docNo)
 
 ApprovalFiles::ApprovalFiles(const QString& folder, const QString& docNo) : m_folder(folder), m_docNo(docNo)
 {
+    if (docNo.isEmpty())
+        throw Error(
+            QStringLiteral("The document number is empty (or only blanks and control characters): "
+                           "nothing was exported or sent for approval."));
     if (!namesOnlyAFile(docNo)) {
         QString shown = docNo;
         std::replace_if(shown.begin(), shown.end(), isControl, u'?');

@@ -15,9 +15,11 @@ constexpr int kMaxApprovalPages = 100;
 // tells letter case apart; the folder's own path is used as given.
 class ApprovalFiles {
 public:
-    // `folder` ends in a path separator. Raises jrx::Error, naming the number,
-    // when docNo holds a path separator, ".." or a control character: such a
-    // number would write or upload outside the approval folder.
+    // `folder` ends in a path separator. Raises jrx::Error when docNo is
+    // empty (the caller has trimmed blanks and control characters: there is
+    // no document to send), and, naming the number, when it holds a path
+    // separator, ".." or a control character: such a number would write or
+    // upload outside the approval folder.
     ApprovalFiles(const QString& folder, const QString& docNo);
 
     const QString& docNo() const { return m_docNo; }

@@ -24,6 +24,7 @@ const char* const Variables[] = {"JRX_DB_USER",
                                  "JRX_FTP_CONNECT_TIMEOUT",
                                  "JRX_FTP_TRANSFER_TIMEOUT",
                                  "JRX_FTP_CA_FILE",
+                                 "JRX_MAIL_TIMEOUT",
                                  "JRX_LOG_FILE"};
 
 class Settings : public ::testing::Test {
@@ -58,6 +59,7 @@ TEST_F(Settings, DefaultsWithoutVariablesOrIni)
     EXPECT_EQ(s.ftpTls, FtpTlsMode::Auto);
     EXPECT_EQ(s.ftpConnectTimeoutSec, 15);
     EXPECT_EQ(s.ftpTransferTimeoutSec, 60);
+    EXPECT_EQ(s.mailTimeoutSec, 30);
     EXPECT_EQ(s.ftpCaFile, QString());
     EXPECT_EQ(s.logFile, QString());
 }
@@ -68,6 +70,7 @@ TEST_F(Settings, IniFillsInAndVariablesWin)
         "[database]\nuser=shopuser\npassword=from-ini\nserver=db.internal\npooler=Transaction\nport=6432\n"
         "[approval]\nfolder=/srv/approval\n"
         "[ftp]\ntls=required\nconnect_timeout=5\ntransfer_timeout=abc\nca_file=/etc/jrx/ftp-ca.pem\n"
+        "[mail]\ntimeout=4\n"
         "[log]\nfile=/var/log/jrxlib.log\n");
     qputenv("JRX_DB_PASSWORD", "from-variable");
     qputenv("JRX_FTP_TLS", "off");
@@ -81,6 +84,7 @@ TEST_F(Settings, IniFillsInAndVariablesWin)
     EXPECT_EQ(s.ftpTls, FtpTlsMode::Off);
     EXPECT_EQ(s.ftpConnectTimeoutSec, 5);
     EXPECT_EQ(s.ftpTransferTimeoutSec, 60) << "an unreadable value keeps the default";
+    EXPECT_EQ(s.mailTimeoutSec, 4);
     EXPECT_EQ(s.ftpCaFile, "/etc/jrx/ftp-ca.pem");
     EXPECT_EQ(s.logFile, "/var/log/jrxlib.log");
 }

@@ -4,6 +4,7 @@
 #include "report_readers.h"
 
 #include "config/Fr_DmConfig.h"
+#include "core/deployment_settings.h"
 #include "platform/net/web_request.h"
 #include "platform/ui/log_file.h"
 #include "printing/Fr_DocPrintForm_2010.h"
@@ -183,15 +184,108 @@ TEST_F(PrintDialog, RefusedFtpLoginIsShownAndNoMailIsRequested)
     EXPECT_TRUE(recordedRequests().isEmpty());
 }
 
-TEST_F(PrintDialog, WithoutMailRowTheRequestNamesNoHostAndFailsQuietly)
+TEST_F(PrintDialog, WithoutMailRowTheRequestNamesNoHostAndIsToldAsFailed)
 {
     exec(QStringLiteral("delete from ftpconfig where ftptype = 'APPROVEDTOMAIL'"));
     const Run run = runDialog(QStringLiteral("SO01"), QStringLiteral("SO6900001"), QStringLiteral("Y"), {});
     EXPECT_TRUE(run.dialogShown);
     EXPECT_TRUE(run.edit1.startsWith(QStringLiteral("http:///sendmail/send_email.php?type=so&docno=SO6900001&")))
         << run.edit1.toStdString();
-    EXPECT_EQ(boxes, QStringList{kConfirmation});
+    EXPECT_EQ(boxes,
+              QStringList{"The approval request of document SO6900001 was not sent: no mail endpoint is set "
+                          "(FTPConfig APPROVEDTOMAIL)."});
     EXPECT_TRUE(recordedRequests().isEmpty());
+}
+
+// The confirmation waits for the endpoint's success; every way the request
+// can fail is told, with its reason, and nothing claims it was sent.
+TEST_F(PrintDialog, TheConfirmationComesOnlyOnceTheEndpointAnsweredWithSuccess)
+{
+    const QString log = scratchDir("mail-failures") + "/jrxlib.log";
+    jrx::ui::installLogFile(log);
+    const auto closeLog = qScopeGuard([] { jrx::ui::installLogFile(QString()); });
+    const ScopedEnv shortWait("JRX_MAIL_TIMEOUT", "1");
+    jrx::core::reloadDeploymentSettings();
+    const auto settingsBack = qScopeGuard([] { jrx::core::reloadDeploymentSettings(); });
+
+    const struct {
+        const char* endpoint;
+        QString port;
+        QString reason; // empty: success
+    } cases[] = {
+        {"working", serviceEnv("JRX_HTTP_PORT"), {}},
+        {"answers 500", serviceEnv("JRX_HTTP_PORT_500"), "the server answered 500 Internal Server Error"},
+        {"never answers", serviceEnv("JRX_HTTP_PORT_SILENT"), "no answer within 1 s"},
+        {"closes unanswered", serviceEnv("JRX_HTTP_PORT_CLOSE"), "closed"},
+        {"down", "1", "refused"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.endpoint);
+        boxes.clear();
+        exec(QStringLiteral("update ftpconfig set ftphost = '127.0.0.1:%1' where ftptype = 'APPROVEDTOMAIL'")
+                 .arg(c.port));
+        QString status;
+        const Run run = runDialog(QStringLiteral("SO01"), QStringLiteral("SO6900001"), QStringLiteral("Y"), {},
+                                  [&](TFrDocPrintForm_2010& dialog) {
+                                      EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.WebBrowser1->busy(); }, 10000));
+                                      status = dialog.StatusPanel0->text() + " " + dialog.StatusPanel1->text();
+                                  });
+        EXPECT_TRUE(run.dialogShown);
+        if (c.reason.isEmpty()) {
+            EXPECT_EQ(boxes, QStringList{kConfirmation});
+            EXPECT_EQ(status, "Completed. Status : Done");
+            continue;
+        }
+        EXPECT_FALSE(boxes.contains(kConfirmation)) << boxes.join(" | ").toStdString();
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("The approval request of document SO6900001 was not sent: "
+                                                       "the mail endpoint 127.0.0.1:%1: ")
+                                            .arg(c.port)))
+            << boxes[0].toStdString();
+        EXPECT_TRUE(boxes[0].contains(c.reason, Qt::CaseInsensitive)) << boxes[0].toStdString();
+        EXPECT_TRUE(status.startsWith("Failed. Status : ")) << status.toStdString();
+        EXPECT_TRUE(status.contains(c.reason, Qt::CaseInsensitive)) << status.toStdString();
+        QFile file(log);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString logged = QString::fromUtf8(file.readAll());
+        EXPECT_TRUE(logged.contains(
+            QRegularExpression("web request failed: [^\\n]*" + QRegularExpression::escape(c.reason) +
+                                   "[^\\n]*\\(the request is \\d+ bytes long\\): http://127.0.0.1:" + c.port,
+                               QRegularExpression::CaseInsensitiveOption)))
+            << logged.toStdString();
+    }
+}
+
+// A remark longer than a stock web server takes in one request line: the
+// user is told, and the log says how long the request was.
+TEST_F(PrintDialog, ARequestTooLongForTheServerIsToldWithItsLength)
+{
+    const QString log = scratchDir("mail-long") + "/jrxlib.log";
+    jrx::ui::installLogFile(log);
+    const auto closeLog = qScopeGuard([] { jrx::ui::installLogFile(QString()); });
+    const QString port = serviceEnv("JRX_HTTP_PORT_SHORT");
+    exec(QStringLiteral("update ftpconfig set ftphost = '127.0.0.1:%1' where ftptype = 'APPROVEDTOMAIL'").arg(port));
+
+    const QString shortRemark = QStringLiteral("ด่วน");
+    runDialog(QStringLiteral("SO01"), QStringLiteral("SO6900001"), QStringLiteral("Y"), shortRemark);
+    EXPECT_EQ(boxes, QStringList{kConfirmation}) << "a short request passes the same server";
+
+    boxes.clear();
+    const QString longRemark = QString(3000, QChar(0x0E01)); // 9 bytes a letter once encoded
+    QString address;
+    runDialog(QStringLiteral("SO01"), QStringLiteral("SO6900001"), QStringLiteral("Y"), longRemark,
+              [&](TFrDocPrintForm_2010& dialog) {
+                  address = dialog.Edit1->text();
+                  EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.WebBrowser1->busy(); }, 10000));
+              });
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].contains("the server answered 414 ")) << boxes[0].toStdString();
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString logged = QString::fromUtf8(file.readAll());
+    const QByteArray length = QByteArray::number(QUrl::fromEncoded(address.toUtf8()).toEncoded().size());
+    EXPECT_GT(address.size(), 27000);
+    EXPECT_TRUE(logged.contains("(the request is " + length + " bytes long)")) << length.toStdString();
 }
 
 TEST_F(PrintDialog, F11ShowsTheTemplatePathAndWithAnEmptyListTheProgramFolder)
@@ -258,13 +352,29 @@ TEST_F(PrintDialog, NestedCallIsRefusedAndLeavesTheOpenDialogAlone)
     EXPECT_TRUE(boxes[0].contains(QStringLiteral("already open"))) << boxes[0].toStdString();
 }
 
-TEST_F(PrintDialog, DocumentNumberWithAPathIsRefusedAndNothingIsWritten)
+TEST_F(PrintDialog, DocumentNumberThatNamesNoFileIsRefusedAndNothingIsWrittenOrSent)
 {
-    const Run run = runDialog(QStringLiteral("SO01"), QStringLiteral("../SO6900001"), QStringLiteral("Y"), {});
-    EXPECT_TRUE(run.dialogShown);
-    ASSERT_EQ(boxes.size(), 1);
-    EXPECT_TRUE(boxes[0].contains(QStringLiteral("cannot name an approval file"))) << boxes[0].toStdString();
-    EXPECT_FALSE(QFile::exists(approvalDir() + QStringLiteral("../SO6900001.PDF")));
+    const struct {
+        QString docNo;
+        QString refusal;
+    } cases[] = {
+        {"../SO6900001", "cannot name an approval file"},
+        {"", "The document number is empty"},
+        {"   ", "The document number is empty"},
+        {" \t\r\n\x01 ", "The document number is empty"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.docNo.toStdString());
+        boxes.clear();
+        QDir(approvalDir()).removeRecursively();
+        const Run run = runDialog(QStringLiteral("SO01"), c.docNo, QStringLiteral("Y"), {});
+        EXPECT_TRUE(run.dialogShown);
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_TRUE(boxes[0].contains(c.refusal)) << boxes[0].toStdString();
+        EXPECT_TRUE(run.edit1.isEmpty());
+        EXPECT_TRUE(QDir(approvalDir()).isEmpty()) << QDir(approvalDir()).entryList().join(' ').toStdString();
+        EXPECT_FALSE(QFile::exists(approvalDir() + QStringLiteral("../SO6900001.PDF")));
+    }
     QTest::qWait(300);
     EXPECT_TRUE(recordedRequests().isEmpty());
 }
@@ -304,7 +414,10 @@ TEST_F(PrintDialog, PagesBeyondTheHundredthAreNeitherCountedNorUploaded)
     EXPECT_TRUE(runDialog(QStringLiteral("SO79"), docNo, QStringLiteral("N"), {}).dialogShown);
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
 
-    EXPECT_TRUE(QFile::exists(approvalDir() + docNo + QStringLiteral(".101.JPG")));
+    // The pages the request cannot use are not even drawn.
+    EXPECT_TRUE(QFile::exists(approvalDir() + docNo + QStringLiteral(".100.JPG")));
+    EXPECT_FALSE(QFile::exists(approvalDir() + docNo + QStringLiteral(".101.JPG")));
+    EXPECT_EQ(pdfInfo(approvalDir() + docNo + QStringLiteral(".PDF"), QStringLiteral("Pages")), QStringLiteral("101"));
     EXPECT_TRUE(QFile::exists(ftpDir(QStringLiteral("SO")) + docNo + QStringLiteral("_100.JPG")));
     EXPECT_FALSE(QFile::exists(ftpDir(QStringLiteral("SO")) + docNo + QStringLiteral("_101.JPG")));
     ASSERT_TRUE(waitForRequests(1));

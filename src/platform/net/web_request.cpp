@@ -24,6 +24,11 @@ bool WebRequest::busy() const
     return m_reply != nullptr;
 }
 
+void WebRequest::setTimeout(std::chrono::milliseconds timeout)
+{
+    m_timeout = timeout;
+}
+
 void WebRequest::stop()
 {
     ++m_navigation;
@@ -58,10 +63,23 @@ void WebRequest::navigate(const QString& url, bool noCache)
     QNetworkRequest request(address);
     if (noCache)
         request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setTransferTimeout(int(m_timeout.count()));
     qCInfo(lcNet).noquote() << "web request" << url;
     m_reply = m_manager->get(request);
     connect(m_reply, &QNetworkReply::finished, this, [this, reply = m_reply.data(), url] { finished(reply, url); });
     emit statusTextChange(QStringLiteral("Opening ") + url);
+}
+
+QString WebRequest::failureReason(const QNetworkReply& reply, int status) const
+{
+    if (status >= 400) {
+        const QString phrase = reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        return QStringLiteral("the server answered %1 %2").arg(status).arg(phrase).trimmed();
+    }
+    // Only the transfer timeout cancels a request: stop() disconnects first.
+    if (reply.error() == QNetworkReply::OperationCanceledError)
+        return QStringLiteral("no answer within %1 s").arg(double(m_timeout.count()) / 1000.0);
+    return reply.errorString();
 }
 
 void WebRequest::finished(QNetworkReply* reply, const QString& url)
@@ -72,8 +90,11 @@ void WebRequest::finished(QNetworkReply* reply, const QString& url)
     reply->deleteLater();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError) {
-        qCWarning(lcNet).noquote() << "web request failed:" << url << status << reply->errorString();
-        emit navigateError(url, status >= 400 ? status : 0, reply->errorString());
+        const QString reason = failureReason(*reply, status);
+        // A long request may be more than the server takes in one line.
+        qCWarning(lcNet).noquote() << "web request failed:" << reason << "(the request is"
+                                   << reply->request().url().toEncoded().size() << "bytes long):" << url;
+        emit navigateError(url, status >= 400 ? status : 0, reason);
         return;
     }
     emit statusTextChange(QStringLiteral("Done"));

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <chrono>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -31,6 +32,11 @@ public:
     // Whether a request is loading.
     bool busy() const;
 
+    // The longest a later request may go without the server answering (or
+    // sending more of its answer) before it fails with navigateError. Zero,
+    // the default, sets no bound.
+    void setTimeout(std::chrono::milliseconds timeout);
+
 signals:
     // The page was loaded (the server answered with a success or redirect status).
     void navigateComplete(const QString& url);
@@ -38,14 +44,19 @@ signals:
     // within navigate(), "Done" before navigateComplete).
     void statusTextChange(const QString& text);
     // The request failed: statusCode is the HTTP status when the server
-    // answered with an error (404, 500 ...), else 0; text says what failed.
+    // answered with an error (404, 500 ...), else 0; text says in a few words
+    // what failed ("the server answered 500 Internal Server Error", "no
+    // answer within 30 s", "Connection refused"), without the address. The
+    // log has it too, with the length of the request.
     void navigateError(const QString& url, int statusCode, const QString& text);
 
 private:
     void finished(QNetworkReply* reply, const QString& url);
+    QString failureReason(const QNetworkReply& reply, int status) const;
 
     QNetworkAccessManager* m_manager; // owned as a child
     QPointer<QNetworkReply> m_reply;
+    std::chrono::milliseconds m_timeout{0};
     quint64 m_navigation = 0; // counts navigations and stops, so a late signal of an abandoned one is dropped
 };
 

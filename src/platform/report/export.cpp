@@ -5,6 +5,7 @@
 
 #include <QImageWriter>
 #include <QSaveFile>
+#include <algorithm>
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <cmath>
@@ -20,6 +21,13 @@ cairo_status_t writeToFile(void* closure, const unsigned char* data, unsigned in
     auto* file = static_cast<QSaveFile*>(closure);
     return file->write(reinterpret_cast<const char*>(data), length) == qint64(length) ? CAIRO_STATUS_SUCCESS
                                                                                       : CAIRO_STATUS_WRITE_ERROR;
+}
+
+// The system's reason when the file itself failed ("No space left on
+// device"); the image writer's own only when the file did not fail.
+QString writeFailure(const QSaveFile& file, const QImageWriter& writer)
+{
+    return file.error() != QFileDevice::NoError ? file.errorString() : writer.errorString();
 }
 
 void openForWriting(QSaveFile& file)
@@ -96,10 +104,11 @@ QString pageFileName(const QString& path, int pageNumber)
     return path.left(dot) + number + path.mid(dot);
 }
 
-QStringList exportJpeg(const Document& document, const QString& path)
+QStringList exportJpeg(const Document& document, const QString& path, int maxPages)
 {
     QStringList written;
-    for (size_t i = 0; i < document.pages.size(); ++i) {
+    const size_t pages = maxPages < 0 ? document.pages.size() : std::min(document.pages.size(), size_t(maxPages));
+    for (size_t i = 0; i < pages; ++i) {
         const QString name = pageFileName(path, int(i) + 1);
         const QImage image = renderPage(document.pages[i], kJpegDpi);
         QSaveFile file(name);
@@ -107,8 +116,9 @@ QStringList exportJpeg(const Document& document, const QString& path)
         QImageWriter writer(&file, "jpeg");
         writer.setQuality(kJpegQuality);
         if (!writer.write(image)) {
+            const QString reason = writeFailure(file, writer);
             file.cancelWriting();
-            throw Error(QStringLiteral("%1 cannot be written: %2").arg(name, writer.errorString()));
+            throw Error(QStringLiteral("%1 cannot be written: %2").arg(name, reason));
         }
         commit(file);
         written << name;

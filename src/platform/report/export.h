@@ -24,8 +24,10 @@ void exportPdf(const Document& document, const QString& path, const PdfInfo& inf
 // Writes one JPEG per page (quality 90, 96 dots per inch recorded), named by
 // inserting "." and the page number before the extension: "D.JPG" gives
 // "D.1.JPG", "D.2.JPG" ...; a name without extension gets ".1", ".2" ...
-// Returns the files written, in page order. Raises jrx::Error naming the file.
-QStringList exportJpeg(const Document& document, const QString& path);
+// With maxPages >= 0 only the first maxPages pages are written. Returns the
+// files written, in page order. Raises jrx::Error naming the file and the
+// system's reason ("No space left on device").
+QStringList exportJpeg(const Document& document, const QString& path, int maxPages = -1);
 
 // The file name exportJpeg() gives page pageNumber (1-based).
 QString pageFileName(const QString& path, int pageNumber);

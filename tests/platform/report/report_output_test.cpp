@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <functional>
 
 using namespace jrx;
 using namespace jrx::report;
@@ -236,6 +237,76 @@ TEST(ReportOutput, FailedExportLeavesNoFile)
     const QString path = test::scratchDir(QStringLiteral("nofolder")) + QStringLiteral("/missing/sub/out.pdf");
     EXPECT_THROW(exportPdf(doc, path), Error);
     EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+TEST(ReportOutput, JpegExportWritesAtMostThePagesAsked)
+{
+    Listing listing(70);
+    const Document doc = prepare(test::templateFromText(QString::fromUtf8(kListing)), listing.context);
+    ASSERT_EQ(doc.pages.size(), 3u);
+    const struct {
+        int maxPages;
+        int written;
+    } cases[] = {{-1, 3}, {0, 0}, {2, 2}, {3, 3}, {100, 3}};
+    for (const auto& c : cases) {
+        const QString dir = test::scratchDir(QStringLiteral("jpeg-max"));
+        const QStringList files = exportJpeg(doc, dir + QStringLiteral("/D.JPG"), c.maxPages);
+        EXPECT_EQ(files.size(), c.written) << c.maxPages;
+        EXPECT_EQ(QDir(dir).entryList(QDir::Files).size(), c.written) << c.maxPages;
+    }
+}
+
+// A small file system of its own that is full; mounting one needs root.
+class FullFolder {
+public:
+    FullFolder() : m_path(test::scratchDir(QStringLiteral("full")))
+    {
+        m_mounted = QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=16k", "tmpfs", m_path}) == 0;
+        if (!m_mounted)
+            return;
+        QFile filler(m_path + "/filler");
+        if (filler.open(QIODevice::WriteOnly))
+            while (filler.write(QByteArray(4096, 'x')) == 4096 && filler.flush()) {
+            }
+    }
+    ~FullFolder()
+    {
+        if (m_mounted)
+            QProcess::execute("umount", {m_path});
+    }
+    bool mounted() const { return m_mounted; }
+    QString path() const { return m_path; }
+
+private:
+    QString m_path;
+    bool m_mounted = false;
+};
+
+TEST(ReportOutput, AFullFolderIsReportedWithTheSystemsReason)
+{
+    const FullFolder full;
+    if (!full.mounted())
+        GTEST_SKIP() << "a file system of the test's own needs root to mount";
+    Listing listing(70);
+    const Document doc = prepare(test::templateFromText(QString::fromUtf8(kListing)), listing.context);
+    const struct {
+        const char* what;
+        std::function<void()> write;
+        QString file;
+    } cases[] = {
+        {"PDF", [&] { exportPdf(doc, full.path() + "/D.PDF"); }, full.path() + "/D.PDF"},
+        {"JPEG", [&] { exportJpeg(doc, full.path() + "/D.JPG"); }, full.path() + "/D.1.JPG"},
+    };
+    for (const auto& c : cases) {
+        try {
+            c.write();
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const Error& error) {
+            EXPECT_EQ(error.message(), c.file + " cannot be written: No space left on device")
+                << c.what << ": " << error.message().toStdString();
+        }
+        EXPECT_FALSE(QFileInfo::exists(c.file)) << c.what;
+    }
 }
 
 } // namespace
