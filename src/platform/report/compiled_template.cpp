@@ -196,6 +196,12 @@ private:
                 literal += text[i];
                 continue;
             }
+            // "[[" is a "[" of the text itself.
+            if (i + 1 < text.size() && text[i + 1] == u'[') {
+                literal += u'[';
+                ++i;
+                continue;
+            }
             // The expression ends at the first "]" outside quotes.
             int j = i + 1;
             QChar quote;

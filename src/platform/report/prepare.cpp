@@ -1,6 +1,8 @@
 #include "platform/report/prepare.h"
 
+#include "platform/base/logging.h"
 #include "platform/base/number_text.h"
+#include "platform/report/band_split.h"
 #include "platform/report/barcode.h"
 #include "platform/report/compiled_template.h"
 #include "platform/report/dataset.h"
@@ -12,12 +14,15 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <algorithm>
+#include <cmath>
 
 namespace jrx::report {
 namespace {
 
 constexpr double kPointsPerMm = 72.0 / 25.4;
+constexpr double kSmallestShrunkFont = 4; // points
 
 // Stands in for the page count until the last page is known.
 const QString kTotalPagesMark = QString(QChar(0xE000));
@@ -395,20 +400,16 @@ private:
                 a.reset();
     }
 
-    // onlyPage: the row moved to a new page after it was counted, and the
-    // page totals, just reset, take it again.
-    void accumulate(const DataBandDef& d, bool onlyPage = false)
+    // Counts the current row of d in every total over d. What the totals
+    // were before is kept until the next row, for takeBackRow().
+    void accumulate(const DataBandDef& d)
     {
+        m_totalsBeforeRow.clear();
         const auto it = m_countedBy.constFind(&d);
         if (it == m_countedBy.constEnd())
             return;
-        if (!onlyPage)
-            m_pageTotalsBeforeRow.clear();
         for (Accumulator* a : *it) {
-            if (onlyPage && a->use->scope != AggregateScope::Page)
-                continue;
-            if (!onlyPage && a->use->scope == AggregateScope::Page)
-                m_pageTotalsBeforeRow.emplace_back(a, *a);
+            m_totalsBeforeRow.emplace_back(a, *a);
             if (a->use->node->name == QLatin1String("COUNT")) {
                 a->add(0);
                 continue;
@@ -420,6 +421,15 @@ private:
                                   err.message());
             }
         }
+    }
+
+    // The row last counted moves to the next page: the page it leaves (its
+    // footer, and the header of the next page carrying its totals forward)
+    // shows exactly the rows printed on it and before it.
+    void takeBackRow()
+    {
+        for (const auto& [accumulator, before] : m_totalsBeforeRow)
+            *accumulator = before;
     }
 
     // ---- pages ----
@@ -441,6 +451,7 @@ private:
         if (m_model.pageHeader && (m_pageNo > 1 || m_model.pageHeader->printOnFirstPage))
             place(layoutBand(*m_model.pageHeader));
         m_bodyTop = m_y;
+        m_freshTop = m_y;
         if (m_pageNo == 1)
             return;
         // Headers marked to repeat come back on every page, outermost first.
@@ -452,6 +463,7 @@ private:
                     std::find(m_openGroups.begin(), m_openGroups.end(), &g) != m_openGroups.end())
                     place(layoutBand(*g.header));
         }
+        m_freshTop = m_y;
     }
 
     void endPage()
@@ -472,31 +484,46 @@ private:
         }
     }
 
-    // A band is kept whole: when it does not fit below what the page holds,
-    // it goes to the next page. A band taller than a whole page is cut.
+    // A band that does not fit in what is left of the page is cut there when
+    // it has flowing texts (the rest goes on on the next page, under the
+    // repeated headers); otherwise it moves whole to the next page, and
+    // taking the row with it when it prints one. A band that fits on no page
+    // is an error: nothing of it is lost without a word.
     // rowOf: the data band whose current row this band prints.
     void printBand(const Band& band, const DataBandDef* rowOf = nullptr)
     {
         LaidOutBand laid = layoutBand(band);
-        if (m_y + laid.height > pageBottom() + 0.01 && m_y > m_bodyTop) {
-            // The row belongs to the next page: the page it leaves totals without it.
+        for (;;) {
+            const double room = pageBottom() - m_y;
+            if (laid.height <= room + 0.01) {
+                place(std::move(laid));
+                return;
+            }
+            if (std::optional<BandCut> cut = cutBand(laid, room)) {
+                place(std::move(cut->head));
+                laid = std::move(cut->tail);
+                endPage();
+                startPage();
+                continue;
+            }
+            if (m_y <= m_freshTop + 0.01)
+                throw reportError(m_model, band.pos, QStringLiteral("band ") + band.name,
+                                  QStringLiteral("it is %1 mm tall and the page has room for %2 mm; only a band "
+                                                 "with stretching text can go on over the next page")
+                                      .arg(mm(laid.height), 0, 'f', 1)
+                                      .arg(mm(room), 0, 'f', 1));
             if (rowOf)
-                for (const auto& [accumulator, before] : m_pageTotalsBeforeRow)
-                    *accumulator = before;
+                takeBackRow();
             endPage();
             startPage();
             if (rowOf)
-                accumulate(*rowOf, true);
-            // Page numbers and page totals may have changed with the page.
+                accumulate(*rowOf);
+            // Page numbers and totals may have changed with the page.
             laid = layoutBand(band);
         }
-        place(std::move(laid));
     }
 
-    struct LaidOutBand {
-        std::vector<PageItem> items; // relative to the band's top-left corner
-        double height = 0;
-    };
+    static double mm(double points) { return points / kPointsPerMm; }
 
     LaidOutBand layoutBand(const Band& band)
     {
@@ -507,18 +534,35 @@ private:
             return {};
         LaidOutBand out;
         out.height = pt(band.height);
-        std::vector<std::pair<size_t, size_t>> growing; // item ranges of objects that grow with the band
+        struct Growing {
+            const ReportObject* object;
+            size_t first, end; // its items
+        };
+        std::vector<Growing> growing;
         for (const ReportObject& o : band.objects) {
             const size_t first = out.items.size();
             layoutObject(o, out);
-            if (o.growWithBand)
-                growing.emplace_back(first, out.items.size());
+            if (o.growWithBand) {
+                growing.push_back({&o, first, out.items.size()});
+                for (size_t i = first; i < out.items.size(); ++i) {
+                    const PageItem& item = out.items[i].item;
+                    out.items[i].flows = std::holds_alternative<TextItem>(item) ||
+                        std::holds_alternative<BoxItem>(item) || std::holds_alternative<LineItem>(item);
+                }
+            }
         }
+        // Objects growing with the band reach as far below the band's bottom
+        // as they stood above it; one that stretched itself is already part
+        // of the way there.
         const double growth = out.height - pt(band.height);
-        if (growth > 0) {
-            for (const auto& [first, end] : growing)
-                for (size_t i = first; i < end; ++i)
-                    std::visit([&](auto& item) { grow(item, growth); }, out.items[i]);
+        for (const Growing& g : growing) {
+            double bottom = 0;
+            for (size_t i = g.first; i < g.end; ++i)
+                bottom = std::max(bottom, extentOf(out.items[i].item).bottom());
+            const double by = pt(g.object->geometry.bottom()) + growth - bottom;
+            if (by > 0)
+                for (size_t i = g.first; i < g.end; ++i)
+                    std::visit([&](auto& item) { grow(item, by); }, out.items[i].item);
         }
         return out;
     }
@@ -527,7 +571,8 @@ private:
     {
         const QPointF origin(pt(m_model.page.marginLeft), m_y);
         Page& page = m_doc.pages.back();
-        for (PageItem& item : laid.items) {
+        for (LaidOutBand::Item& laidItem : laid.items) {
+            PageItem& item = laidItem.item;
             std::visit([&](auto& i) { move(i, origin); }, item);
             if (const auto* text = std::get_if<TextItem>(&item); text && text->text.contains(kTotalPagesMark))
                 m_pendingTotals.push_back({m_doc.pages.size() - 1, page.items.size()});
@@ -609,6 +654,11 @@ private:
                     t.box = box.adjusted(pad, pad, -pad, -pad);
                     out.height = std::max(out.height, box.bottom());
                 }
+            } else if (!t.text.isEmpty()) {
+                if (o.shrink)
+                    shrinkToFit(t);
+                if (!TextLayouts::shared().fits(t))
+                    reportClipped(o, c, t);
             }
             if (style.fill.isValid() || o.frame.any()) {
                 BoxItem b;
@@ -617,13 +667,13 @@ private:
                 b.lineWidth = pt(o.frame.width);
                 b.lineColor = o.frame.color;
                 b.left = o.frame.left, b.top = o.frame.top, b.right = o.frame.right, b.bottom = o.frame.bottom;
-                out.items.emplace_back(b);
+                out.items.push_back({b, o.stretch});
             }
-            out.items.emplace_back(std::move(t));
+            out.items.push_back({std::move(t), o.stretch});
             break;
         }
         case ReportObject::Kind::Line:
-            out.items.emplace_back(LineItem{QLineF(box.topLeft(), box.bottomRight()), pt(o.lineWidth), style.color});
+            out.items.push_back({LineItem{QLineF(box.topLeft(), box.bottomRight()), pt(o.lineWidth), style.color}});
             break;
         case ReportObject::Kind::Rect: {
             BoxItem b;
@@ -632,20 +682,20 @@ private:
             b.lineWidth = pt(o.lineWidth);
             b.lineColor = style.color;
             b.left = b.top = b.right = b.bottom = o.lineWidth > 0;
-            out.items.emplace_back(b);
+            out.items.push_back({b});
             break;
         }
         case ReportObject::Kind::CheckBox:
-            out.items.emplace_back(
-                CheckBoxItem{box, evaluate(*c.value, o.pos, c.where).toBool(), pt(o.lineWidth), style.color});
+            out.items.push_back(
+                {CheckBoxItem{box, evaluate(*c.value, o.pos, c.where).toBool(), pt(o.lineWidth), style.color}});
             break;
         case ReportObject::Kind::Barcode:
-            out.items.emplace_back(barcode(o, c, box, style.color));
+            out.items.push_back({barcode(o, c, box, style.color)});
             break;
         case ReportObject::Kind::Picture: {
             const QImage image = o.file.isEmpty() ? imageFromField(o, c) : imageFromFile(o, c);
             if (!image.isNull())
-                out.items.emplace_back(ImageItem{box, image, o.keepAspect});
+                out.items.push_back({ImageItem{box, image, o.keepAspect}});
             break;
         }
         }
@@ -661,6 +711,42 @@ private:
             throw reportError(m_model, o.pos, c.where, err.message());
         }
         return {box, symbol.columns, symbol.rows, symbol.twoDimensional, std::move(symbol.bars), color};
+    }
+
+    // Down to kSmallestShrunkFont points, the largest size (in quarter points)
+    // at which the text fits its box.
+    static void shrinkToFit(TextItem& t)
+    {
+        TextLayouts& layouts = TextLayouts::shared();
+        if (layouts.fits(t))
+            return;
+        const double written = t.font.size;
+        double low = kSmallestShrunkFont, high = written;
+        t.font.size = low;
+        if (!layouts.fits(t))
+            return;
+        while (high - low > 0.25) {
+            t.font.size = std::round((low + high) * 2) / 4;
+            (layouts.fits(t) ? low : high) = t.font.size;
+        }
+        t.font.size = low;
+    }
+
+    // A text cut at its box is told once per object and preparation, where
+    // the designer can find it; the page still shows what fits.
+    void reportClipped(const ReportObject& o, const CompiledObject& c, const TextItem& t)
+    {
+        if (m_reportedClipped.contains(&o))
+            return;
+        m_reportedClipped.insert(&o);
+        QString shown = t.markup ? QString(t.text).remove(QRegularExpression(QStringLiteral("<[^>]*>"))) : t.text;
+        shown = shown.simplified();
+        if (shown.size() > 60)
+            shown = shown.left(60) + QStringLiteral("…");
+        qCWarning(lcReport).noquote()
+            << reportError(m_model, o.pos, c.where,
+                           QStringLiteral("the text does not fit its box and is cut: \"%1\"").arg(shown))
+                   .message();
     }
 
     QImage imageFromFile(const ReportObject& o, const CompiledObject& c)
@@ -702,7 +788,8 @@ private:
     std::vector<NamedQuery> m_queries;
     QHash<QString, Dataset*> m_datasets;
     std::vector<Accumulator> m_accumulators;
-    std::vector<std::pair<Accumulator*, Accumulator>> m_pageTotalsBeforeRow;
+    std::vector<std::pair<Accumulator*, Accumulator>> m_totalsBeforeRow;
+    QSet<const ReportObject*> m_reportedClipped;
     QHash<const DataBandDef*, std::vector<Accumulator*>> m_countedBy;
     QHash<QString, QImage> m_images;
     QStringList m_evaluatingVariables;
@@ -714,6 +801,7 @@ private:
     int m_pageNo = 0;
     double m_y = 0;
     double m_bodyTop = 0;
+    double m_freshTop = 0; // below the page header and the repeated headers
 };
 
 } // namespace

@@ -65,6 +65,7 @@ struct ReportObject {
     VAlign vAlign = VAlign::Top;
     bool wordWrap = true;
     bool stretch = false; // grows downwards to fit its text
+    bool shrink = false; // a smaller font when the text does not fit its box
     bool markup = false; // <b> <i> <u> <s> <sub> <sup> <font color=...> honoured
     QString format; // applied to number and date values of its expressions
     bool thaiDigits = false; // its expressions' values shown in Thai digits

@@ -219,9 +219,13 @@ private:
         Attributes a = attributes();
         page.width = a.number("width", 210, 10, 2000);
         page.height = a.number("height", 297, 10, 2000);
-        const bool landscape = a.choice("orientation", false, {{"portrait", false}, {"landscape", true}});
-        if (landscape != (page.width > page.height))
-            std::swap(page.width, page.height);
+        // Without an orientation the page is as its sides are written (297 by
+        // 210 lies across); with one, the sides are put in its order.
+        if (a.has("orientation")) {
+            const bool landscape = a.choice("orientation", false, {{"portrait", false}, {"landscape", true}});
+            if (landscape != (page.width > page.height))
+                std::swap(page.width, page.height);
+        }
         page.marginLeft = a.number("marginLeft", 10, 0, 500);
         page.marginTop = a.number("marginTop", 10, 0, 500);
         page.marginRight = a.number("marginRight", 10, 0, 500);
@@ -484,6 +488,9 @@ private:
                             {{"top", VAlign::Top}, {"center", VAlign::Center}, {"bottom", VAlign::Bottom}});
         o.wordWrap = a.flag("wrap", true);
         o.stretch = a.flag("stretch", false);
+        o.shrink = a.flag("shrink", false);
+        if (o.stretch && o.shrink)
+            fail(QStringLiteral("a text either stretches or shrinks, not both"));
         o.markup = a.flag("markup", false);
         o.format = a.text("format");
         o.thaiDigits = a.flag("thaiDigits", false);

@@ -3,6 +3,7 @@
 #include "platform/base/error.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -197,38 +198,160 @@ double TextLayouts::height(const TextItem& item)
     return double(logical.height) / PANGO_SCALE;
 }
 
+namespace {
+
+// Where draw() puts the layout's top-left corner, and the layout's size.
+struct Placement {
+    double x, y, width, height;
+    // Beyond the box by more than the slack left for marks above and below
+    // Thai letters.
+    bool outside(const QRectF& box) const
+    {
+        return x < box.left() - 1 || y < box.top() - 1 || x + width > box.right() + 1 || y + height > box.bottom() + 1;
+    }
+};
+
+Placement placementOf(PangoLayout* l, const TextItem& item)
+{
+    PangoRectangle logical;
+    pango_layout_get_extents(l, nullptr, &logical);
+    Placement p{item.box.left(), item.box.top(), double(logical.width) / PANGO_SCALE,
+                double(logical.height) / PANGO_SCALE};
+    if (!item.wordWrap) {
+        if (item.hAlign == HAlign::Center)
+            p.x += (item.box.width() - p.width) / 2;
+        else if (item.hAlign == HAlign::Right)
+            p.x += item.box.width() - p.width;
+    }
+    if (item.vAlign == VAlign::Center)
+        p.y += (item.box.height() - p.height) / 2;
+    else if (item.vAlign == VAlign::Bottom)
+        p.y += item.box.height() - p.height;
+    return p;
+}
+
+} // namespace
+
+bool TextLayouts::fits(const TextItem& item)
+{
+    // What is drawn, not the line spacing around it: a line a little taller
+    // than its box loses nothing when its letters stay inside.
+    PangoLayout* l = d->layout(item);
+    const Placement p = placementOf(l, item);
+    PangoRectangle ink;
+    pango_layout_get_extents(l, &ink, nullptr);
+    const Placement drawn{p.x + double(ink.x) / PANGO_SCALE, p.y + double(ink.y) / PANGO_SCALE,
+                          double(ink.width) / PANGO_SCALE, double(ink.height) / PANGO_SCALE};
+    return !drawn.outside(item.box);
+}
+
 void TextLayouts::draw(cairo_t* cr, const TextItem& item)
 {
     PangoLayout* l = d->layout(item);
-    PangoRectangle logical;
-    pango_layout_get_extents(l, nullptr, &logical);
-    const double w = double(logical.width) / PANGO_SCALE;
-    const double h = double(logical.height) / PANGO_SCALE;
-    double x = item.box.left();
-    if (!item.wordWrap) {
-        if (item.hAlign == HAlign::Center)
-            x += (item.box.width() - w) / 2;
-        else if (item.hAlign == HAlign::Right)
-            x += item.box.width() - w;
-    }
-    double y = item.box.top();
-    if (item.vAlign == VAlign::Center)
-        y += (item.box.height() - h) / 2;
-    else if (item.vAlign == VAlign::Bottom)
-        y += item.box.height() - h;
+    const Placement p = placementOf(l, item);
     cairo_save(cr);
     // Text that overflows its box is cut at the box, with a little slack so
     // marks above and below Thai letters stay whole. Most texts fit, and
     // leaving out their clip keeps the PDF small.
-    if (x < item.box.left() - 1 || y < item.box.top() - 1 || x + w > item.box.right() + 1 ||
-        y + h > item.box.bottom() + 1) {
+    if (p.outside(item.box)) {
         cairo_rectangle(cr, item.box.left() - 1, item.box.top() - 1, item.box.width() + 2, item.box.height() + 2);
         cairo_clip(cr);
     }
     cairo_set_source_rgba(cr, item.color.redF(), item.color.greenF(), item.color.blueF(), item.color.alphaF());
-    cairo_move_to(cr, x, y);
+    cairo_move_to(cr, p.x, p.y);
     pango_cairo_show_layout(cr, l);
     cairo_restore(cr);
+}
+
+std::vector<TextLayouts::Line> TextLayouts::lines(const TextItem& item)
+{
+    PangoLayout* l = d->layout(item);
+    PangoRectangle logical;
+    pango_layout_get_extents(l, nullptr, &logical);
+    const char* text = pango_layout_get_text(l);
+    std::vector<Line> out;
+    PangoLayoutIter* it = pango_layout_get_iter(l);
+    do {
+        PangoRectangle line;
+        pango_layout_iter_get_line_extents(it, nullptr, &line);
+        const int startByte = pango_layout_iter_get_index(it);
+        // Counted in code points of the plain text: cutBeforeLine() walks
+        // markup by characters.
+        out.push_back({double(line.y + line.height - logical.y) / PANGO_SCALE,
+                       int(QString::fromUtf8(text, startByte).toUcs4().size())});
+    } while (pango_layout_iter_next_line(it));
+    pango_layout_iter_free(it);
+    return out;
+}
+
+namespace {
+
+bool isLineBreak(QChar c)
+{
+    return c == u'\n' || c == u'\r' || c == QChar(0x2029);
+}
+
+// Index in text after `count` code points.
+qsizetype afterCodePoints(const QString& text, int count)
+{
+    qsizetype i = 0;
+    for (; i < text.size() && count > 0; --count)
+        i += text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+    return i;
+}
+
+std::pair<QString, QString> cutPlain(const QString& text, int codePoints)
+{
+    const qsizetype at = afterCodePoints(text, codePoints);
+    qsizetype headEnd = at;
+    if (text.left(at).endsWith(QLatin1String("\r\n")))
+        headEnd -= 2;
+    else if (at > 0 && isLineBreak(text[at - 1]))
+        --headEnd;
+    return {text.left(headEnd), text.mid(at)};
+}
+
+// Walks Pango markup by the characters it shows (a tag shows none, an entity
+// one), closing the elements still open at the cut and opening them again
+// after it.
+std::pair<QString, QString> cutMarkup(const QString& markup, int codePoints)
+{
+    QStringList open; // opening tags as written
+    qsizetype i = 0;
+    qsizetype lastShown = -1; // where the last character shown before the cut starts
+    while (i < markup.size() && codePoints > 0) {
+        if (markup[i] == u'<') {
+            const qsizetype end = markup.indexOf(u'>', i);
+            const QString tag = markup.mid(i, end - i + 1);
+            if (tag.startsWith(QLatin1String("</")))
+                open.removeLast();
+            else if (!tag.endsWith(QLatin1String("/>")))
+                open.append(tag);
+            i = end + 1;
+            continue;
+        }
+        lastShown = i;
+        if (markup[i] == u'&')
+            i = markup.indexOf(u';', i) + 1;
+        else
+            i += markup[i].isHighSurrogate() && i + 1 < markup.size() ? 2 : 1;
+        --codePoints;
+    }
+    QString head = markup.left(lastShown >= 0 && isLineBreak(markup[lastShown]) ? lastShown : i);
+    QString tail = markup.mid(i);
+    for (auto it = open.crbegin(); it != open.crend(); ++it) {
+        const qsizetype nameEnd = it->indexOf(QRegularExpression(QStringLiteral("[\\s>]")), 1);
+        head += QStringLiteral("</") + it->mid(1, nameEnd - 1) + u'>';
+    }
+    return {head, open.join(QString()) + tail};
+}
+
+} // namespace
+
+std::pair<QString, QString> TextLayouts::cutBeforeLine(const TextItem& item, int line)
+{
+    const int at = lines(item).at(size_t(line)).start;
+    return item.markup ? cutMarkup(item.text, at) : cutPlain(item.text, at);
 }
 
 void TextLayouts::checkMarkup(const QString& markup)

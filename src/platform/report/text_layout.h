@@ -2,6 +2,9 @@
 
 #include "platform/report/document.h"
 
+#include <utility>
+#include <vector>
+
 typedef struct _cairo cairo_t;
 
 namespace jrx::report {
@@ -25,6 +28,22 @@ public:
 
     // The height in points the text needs when laid out in item.box's width.
     double height(const TextItem& item);
+    // Whether the text's letters, aligned as the item says, stay inside its
+    // box (with the slack draw() leaves for marks above and below Thai
+    // letters); letters outside are cut at the box when drawn.
+    bool fits(const TextItem& item);
+
+    // The lines as laid out: where each ends, in points below the text's top,
+    // and where it starts in the item's text (in its plain text for markup).
+    struct Line {
+        double bottom;
+        int start;
+    };
+    std::vector<Line> lines(const TextItem& item);
+    // The item's text cut where line `line` (0-based, 0 < line < lines().size())
+    // starts: what the lines before it show and what the rest show. The line
+    // break between the two is dropped; markup stays balanced on both sides.
+    std::pair<QString, QString> cutBeforeLine(const TextItem& item, int line);
     // Draws the text in its box, aligned as the item says, clipped to the box.
     void draw(cairo_t* cr, const TextItem& item);
     // Raises jrx::Error with Pango's reason when markup does not parse.

@@ -23,10 +23,13 @@ QString pdfReadingText(const QString& pdf); // pdftotext in reading order, as re
 QString pdfInfo(const QString& pdf, const QString& key); // one "Key: value" line of pdfinfo
 QStringList pdfFonts(const QString& pdf); // pdffonts' table rows, one per font
 
-// A word as pdftotext -bbox places it on its page, in points.
+// A word as pdftotext -bbox places it on its page, in points from the page's
+// top-left corner; pages count from 1.
 struct PdfWord {
     QString text;
     double xMin, xMax;
+    double yMin = 0, yMax = 0;
+    int page = 1;
 };
 QList<PdfWord> pdfWords(const QString& pdf);
 
