@@ -9,6 +9,7 @@
 #include "printing/report_context.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QStringList>
 #include <QTimer>
@@ -139,6 +140,30 @@ void answerMessageBoxesWhenOffscreen(QTimer& timer)
     timer.start(50);
 }
 
+// "jrx-render: 20 pages prepared" on standard error, rewritten every tenth
+// page, so a long document shows it is moving; short ones show nothing.
+class ProgressLine {
+public:
+    explicit ProgressLine(const char* what) : m_what(what) { }
+    void show(int pages)
+    {
+        if (pages % 10 != 0)
+            return;
+        std::fprintf(stderr, "\rjrx-render: %d %s", pages, m_what);
+        m_shown = true;
+    }
+    void finish()
+    {
+        if (m_shown)
+            std::fputc('\n', stderr);
+        m_shown = false;
+    }
+
+private:
+    const char* m_what;
+    bool m_shown = false;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -155,10 +180,13 @@ int main(int argc, char** argv)
     QTimer boxAnswerer;
     answerMessageBoxesWhenOffscreen(boxAnswerer);
     try {
+        // A blank page written for a template that is not there would pass
+        // for a rendering: a script that checks the exit code must learn.
+        if (!QFileInfo(o.templatePath).isFile())
+            throw Error(QStringLiteral("%1: no such template file").arg(o.templatePath));
         const report::Template t = report::Template::load(o.templatePath);
         if (t.isEmpty())
-            std::fprintf(stderr, "jrx-render: %s holds no template; the report is empty\n",
-                         o.templatePath.toUtf8().constData());
+            throw Error(QStringLiteral("%1 holds no bands: there is nothing to render").arg(o.templatePath));
         std::unique_ptr<db::Connection> connection;
         std::unique_ptr<printing::LibrarySession> session;
         std::unique_ptr<printing::LibraryReportContext> library;
@@ -173,24 +201,24 @@ int main(int argc, char** argv)
         report::ReportContext& context = library ? library->context() : plainContext;
         for (const auto& [name, expression] : o.variables)
             context.setVariable(name, expression);
-        // Long documents show how far preparation has come.
-        bool progressShown = false;
-        context.setProgress([&](int pages) {
-            if (pages % 10 == 0) {
-                std::fprintf(stderr, "\rjrx-render: %d pages prepared", pages);
-                progressShown = true;
-            }
-        });
+        // Long documents show how far preparation and each export have come.
+        ProgressLine prepared("pages prepared");
+        context.setProgress([&](int pages) { prepared.show(pages); });
         const report::Document doc = report::prepare(t, context);
-        if (progressShown)
-            std::fputc('\n', stderr);
+        prepared.finish();
         if (!o.pdf.isEmpty()) {
-            report::exportPdf(doc, o.pdf);
+            ProgressLine written("PDF pages written");
+            report::exportPdf(doc, o.pdf, {}, [&](int pages) { written.show(pages); });
+            written.finish();
             std::printf("%s\n", o.pdf.toUtf8().constData());
         }
-        if (!o.jpeg.isEmpty())
-            for (const QString& f : report::exportJpeg(doc, o.jpeg))
+        if (!o.jpeg.isEmpty()) {
+            ProgressLine written("JPEG pages written");
+            const QStringList files = report::exportJpeg(doc, o.jpeg, -1, [&](int pages) { written.show(pages); });
+            written.finish();
+            for (const QString& f : files)
                 std::printf("%s\n", f.toUtf8().constData());
+        }
         std::fprintf(stderr, "jrx-render: %zu page(s)\n", doc.pages.size());
         if (o.preview) {
             report::PreviewWindow window(doc, report::PreviewWindow::AllButtons);

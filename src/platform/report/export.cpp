@@ -44,7 +44,7 @@ void commit(QSaveFile& file)
 
 } // namespace
 
-void exportPdf(const Document& document, const QString& path, const PdfInfo& info)
+void exportPdf(const Document& document, const QString& path, const PdfInfo& info, const PagesWritten& progress)
 {
     QSaveFile file(path);
     openForWriting(file);
@@ -56,10 +56,13 @@ void exportPdf(const Document& document, const QString& path, const PdfInfo& inf
     cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_SUBJECT, info.subject.toUtf8().constData());
     cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, info.author.toUtf8().constData());
     cairo_t* cr = cairo_create(surface);
-    for (const Page& page : document.pages) {
+    for (size_t i = 0; i < document.pages.size(); ++i) {
+        const Page& page = document.pages[i];
         cairo_pdf_surface_set_size(surface, page.size.width(), page.size.height());
         paintPage(cr, page);
         cairo_show_page(cr);
+        if (progress)
+            progress(int(i) + 1);
     }
     cairo_destroy(cr);
     cairo_surface_finish(surface);
@@ -104,7 +107,7 @@ QString pageFileName(const QString& path, int pageNumber)
     return path.left(dot) + number + path.mid(dot);
 }
 
-QStringList exportJpeg(const Document& document, const QString& path, int maxPages)
+QStringList exportJpeg(const Document& document, const QString& path, int maxPages, const PagesWritten& progress)
 {
     QStringList written;
     const size_t pages = maxPages < 0 ? document.pages.size() : std::min(document.pages.size(), size_t(maxPages));
@@ -122,6 +125,8 @@ QStringList exportJpeg(const Document& document, const QString& path, int maxPag
         }
         commit(file);
         written << name;
+        if (progress)
+            progress(int(i) + 1);
     }
     return written;
 }

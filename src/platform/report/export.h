@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace jrx::report {
 
@@ -16,10 +17,14 @@ struct PdfInfo {
     QString subject = QStringLiteral("JRX Report PDF export");
 };
 
+// Told after each page an export has written, for progress lines.
+using PagesWritten = std::function<void(int pagesDone)>;
+
 // Writes the document as a PDF: text stays text (searchable, Thai extracts
 // as written), fonts embedded as subsets. An existing file is replaced only
 // once the whole PDF is written. Raises jrx::Error naming the file.
-void exportPdf(const Document& document, const QString& path, const PdfInfo& info = {});
+void exportPdf(const Document& document, const QString& path, const PdfInfo& info = {},
+               const PagesWritten& progress = {});
 
 // Writes one JPEG per page (quality 90, 96 dots per inch recorded), named by
 // inserting "." and the page number before the extension: "D.JPG" gives
@@ -27,7 +32,8 @@ void exportPdf(const Document& document, const QString& path, const PdfInfo& inf
 // With maxPages >= 0 only the first maxPages pages are written. Returns the
 // files written, in page order. Raises jrx::Error naming the file and the
 // system's reason ("No space left on device").
-QStringList exportJpeg(const Document& document, const QString& path, int maxPages = -1);
+QStringList exportJpeg(const Document& document, const QString& path, int maxPages = -1,
+                       const PagesWritten& progress = {});
 
 // The file name exportJpeg() gives page pageNumber (1-based).
 QString pageFileName(const QString& path, int pageNumber);

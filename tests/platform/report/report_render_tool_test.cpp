@@ -78,6 +78,27 @@ TEST(ReportRenderTool, ErrorsNameTheTemplatePosition)
     EXPECT_TRUE(usage.err.contains(QStringLiteral("nothing to do"))) << usage.err.toStdString();
 }
 
+TEST(ReportRenderTool, AMissingOrEmptyTemplateEndsWithAnErrorAndWritesNothing)
+{
+    const QString dir = test::scratchDir(QStringLiteral("tool-empty"));
+    const struct {
+        QString templatePath;
+        QString message;
+    } cases[] = {
+        {dir + QStringLiteral("/no-such.xml"), QStringLiteral("/no-such.xml: no such template file")},
+        {writeTemplate(QStringLiteral("empty.xml"), QStringLiteral("<report version=\"1\"/>")),
+         QStringLiteral("/empty.xml holds no bands: there is nothing to render")},
+    };
+    for (const auto& c : cases) {
+        const ToolRun r = render({c.templatePath, QStringLiteral("--pdf"), dir + QStringLiteral("/out.pdf"),
+                                  QStringLiteral("--jpeg"), dir + QStringLiteral("/out.jpg")});
+        EXPECT_EQ(r.exitCode, 1) << c.templatePath.toStdString();
+        EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+        EXPECT_FALSE(QFile::exists(dir + QStringLiteral("/out.pdf")));
+        EXPECT_FALSE(QFile::exists(dir + QStringLiteral("/out.1.jpg")));
+    }
+}
+
 TEST(ReportRenderTool, RunsQueriesShowsProgressAndTheFailingQuery)
 {
     const QString t = writeTemplate(QStringLiteral("numbers.xml"), QStringLiteral(R"(<report version="1">
@@ -87,10 +108,14 @@ TEST(ReportRenderTool, RunsQueriesShowsProgressAndTheFailingQuery)
 </report>)"));
     const QString pdf = test::scratchDir(QStringLiteral("tool-db")) + QStringLiteral("/n.pdf");
     const ToolRun r = render({t, QStringLiteral("--conn"), conn(QStringLiteral("postgres")), QStringLiteral("--var"),
-                              QStringLiteral("last=600"), QStringLiteral("--pdf"), pdf});
+                              QStringLiteral("last=600"), QStringLiteral("--pdf"), pdf, QStringLiteral("--jpeg"),
+                              test::scratchDir(QStringLiteral("tool-jpeg")) + QStringLiteral("/n.jpg")});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains(QStringLiteral("jrx-render: 20 pages prepared"))) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains(QStringLiteral("jrx-render: 23 page(s)"))) << r.err.toStdString();
+    // Preparing, then writing each output, each on a line of its own.
+    for (const char* line : {"jrx-render: 20 pages prepared\n", "jrx-render: 20 PDF pages written\n",
+                             "jrx-render: 20 JPEG pages written\n", "jrx-render: 23 page(s)\n"})
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(line))) << line << " in " << r.err.toStdString();
+    EXPECT_EQ(r.out.count(u'\n'), 1 + 23); // the PDF and every page image
 
     const ToolRun bad = render({t, QStringLiteral("--conn"), conn(QStringLiteral("postgres")), QStringLiteral("--var"),
                                 QStringLiteral("last='many'"), QStringLiteral("--pdf"), pdf + QStringLiteral(".2")});
