@@ -268,6 +268,12 @@ void TFrDocPrintForm_2010::fillGrid()
 // went out for approval and how long it took.
 void TFrDocPrintForm_2010::exportApprovalFiles(const QString& templatePath)
 {
+    // A blank page would reach the approver as an empty document, and nobody
+    // would be told: nothing is exported or sent, and the user learns why.
+    if (frxReport1->isEmpty())
+        throw jrx::Error(QStringLiteral("ไม่ได้ส่งเรื่องขออนุมัติ: แบบฟอร์ม %1 ไม่มีรายงานให้ส่ง "
+                                        "(ไม่พบไฟล์ %2 หรือไฟล์ไม่มีเนื้อหา)")
+                             .arg(FormCode, templatePath));
     const jrx::printing::ApprovalFiles files(jrx::core::deploymentSettings().approvalDir, GetDocNo);
     QElapsedTimer clock;
     clock.start();

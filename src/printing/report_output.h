@@ -33,6 +33,8 @@ public:
     // text literal and registers the library's functions.
     void setupTemplate(const QString& path, const QString& docNo);
     void setVariable(const QString& name, const QString& expression);
+    // No template: none loaded, a missing file, or one without bands.
+    bool isEmpty() const { return m_template.isEmpty(); }
 
     // The toolbar of later previews: print and page setup besides zoom and
     // find, or zoom and find alone; page navigation always. A new report's

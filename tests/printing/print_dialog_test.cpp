@@ -171,6 +171,40 @@ TEST_F(PrintDialog, FailedPreparationSendsNothing)
     EXPECT_EQ(fileBytes(ftpDir(QStringLiteral("SO")) + docNo + QStringLiteral(".PDF")), uploaded);
 }
 
+TEST_F(PrintDialog, MissingOrEmptyTemplateIsNotSentForApproval)
+{
+    const QString docNo = QStringLiteral("SO6900003");
+    const struct {
+        const char* formCode;
+        const char* file;
+        const char* content; // nullptr: no such file
+    } cases[] = {
+        {"SO79", "missing.xml", nullptr},
+        {"SO80", "empty.xml", R"(<report version="1"><page width="210" height="297"/></report>)"},
+    };
+    for (const auto& c : cases) {
+        const QString formCode = QString::fromLatin1(c.formCode);
+        addSystemForm(formCode, QString::fromLatin1(c.file));
+        if (c.content)
+            writeWorkFile(QString::fromLatin1(c.file), c.content);
+        removeDocumentFiles(approvalDir(), docNo);
+        removeDocumentFiles(ftpDir(QStringLiteral("SO")), docNo);
+        boxes.clear();
+
+        const Run run = runDialog(formCode, docNo, QStringLiteral("Y"), {});
+        EXPECT_TRUE(run.dialogShown) << c.file;
+        ASSERT_EQ(boxes.size(), 1) << c.file << ": " << boxes.join(u'|').toStdString();
+        EXPECT_TRUE(boxes[0].contains(formCode)) << boxes[0].toStdString();
+        EXPECT_TRUE(boxes[0].contains(DmConfig->ProgramPath + QString::fromLatin1(c.file))) << boxes[0].toStdString();
+        EXPECT_TRUE(run.edit1.isEmpty()) << c.file << ": no request address was built";
+        EXPECT_TRUE(QDir(approvalDir()).entryList({docNo + QStringLiteral("*")}, QDir::Files).isEmpty()) << c.file;
+        EXPECT_TRUE(QDir(ftpDir(QStringLiteral("SO"))).entryList({docNo + QStringLiteral("*")}, QDir::Files).isEmpty())
+            << c.file;
+    }
+    QTest::qWait(300);
+    EXPECT_TRUE(recordedRequests().isEmpty());
+}
+
 TEST_F(PrintDialog, RefusedFtpLoginIsShownAndNoMailIsRequested)
 {
     exec(QStringLiteral("update ftpconfig set ftppassword = 'not-the-password' where ftptype = 'APPROVEDTOFTP'"));
@@ -308,7 +342,10 @@ TEST_F(PrintDialog, F11ShowsTheTemplatePathAndWithAnEmptyListTheProgramFolder)
                                   dialog.frf1->trigger(); // nothing to show for an empty list
                               });
     EXPECT_TRUE(run.gridRows.isEmpty());
-    EXPECT_EQ(boxes, QStringList{DmConfig->ProgramPath});
+    // Without a layout nothing goes for approval, and the user is told first.
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("XX99"))) << boxes[0].toStdString();
+    EXPECT_EQ(boxes[1], DmConfig->ProgramPath);
 }
 
 TEST_F(PrintDialog, ExitWhileTheRequestLoadsStopsIt)
