@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QUrl>
+#include <cstring>
 #include <curl/curl.h>
 
 namespace jrx::net {
@@ -67,6 +68,16 @@ QString reasonOf(CURLcode code)
     }
 }
 
+// Watches the server's replies for its acceptance of AUTH TLS ("234 ..."):
+// from then on the control connection, and so the login, is encrypted. The
+// lines sent (the password among them) are not looked at.
+int noteTlsAccepted(CURL*, curl_infotype type, char* data, size_t size, void* accepted)
+{
+    if (type == CURLINFO_HEADER_IN && size >= 4 && std::memcmp(data, "234 ", 4) == 0)
+        *static_cast<bool*>(accepted) = true;
+    return 0;
+}
+
 size_t readFromFile(char* buffer, size_t size, size_t count, void* file)
 {
     const qint64 read = static_cast<QFile*>(file)->read(buffer, qint64(size * count));
@@ -78,6 +89,7 @@ size_t readFromFile(char* buffer, size_t size, size_t count, void* file)
 struct FtpClient::Session {
     CURL* curl = nullptr;
     char errorText[CURL_ERROR_SIZE] = {};
+    bool tlsAccepted = false; // the server took AUTH TLS: the login went encrypted
 
     Session()
     {
@@ -132,6 +144,9 @@ void FtpClient::connect(const QString& host, int port, const QString& user, cons
     curl_easy_setopt(curl, CURLOPT_USERNAME, user.toUtf8().constData());
     curl_easy_setopt(curl, CURLOPT_PASSWORD, password.toUtf8().constData());
     curl_easy_setopt(curl, CURLOPT_USE_SSL, curlTlsLevel(m_settings.tls));
+    curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, noteTlsAccepted);
+    curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &session->tlsAccepted);
+    curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L); // only to reach noteTlsAccepted; nothing is printed
     if (!m_settings.caFile.isEmpty())
         curl_easy_setopt(curl, CURLOPT_CAINFO, QFile::encodeName(m_settings.caFile).constData());
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(m_settings.connectTimeout.count()));
@@ -151,6 +166,16 @@ void FtpClient::connect(const QString& host, int port, const QString& user, cons
         throw;
     }
     qCInfo(lcNet).noquote() << "FTP session with" << m_host << "port" << m_port << "as" << user;
+    if (!m_session->tlsAccepted)
+        qCWarning(lcNet).noquote() << QStringLiteral(
+                                          "FTP server %1 port %2: the user name and password of %3 were sent "
+                                          "unencrypted (%4)")
+                                          .arg(m_host)
+                                          .arg(m_port)
+                                          .arg(user,
+                                               m_settings.tls == TlsMode::Never
+                                                   ? QStringLiteral("TLS is off in the settings")
+                                                   : QStringLiteral("the server does not offer TLS"));
 }
 
 void FtpClient::changeDir(const QString& dir)

@@ -41,7 +41,9 @@ public:
     FtpClient& operator=(const FtpClient&) = delete;
 
     // Connects to the server and logs in; ends any session open before. The
-    // current folder is then the login folder. Throws when the server cannot
+    // current folder is then the login folder. Each login that went without
+    // TLS (Auto with a server that does not offer it, or Never) is logged as
+    // a warning: the user name and password crossed the network in clear. Throws when the server cannot
     // be reached or does not answer, refuses the login, or does not offer the
     // TLS the settings require.
     void connect(const QString& host, int port, const QString& user, const QString& password);

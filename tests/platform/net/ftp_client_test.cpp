@@ -243,6 +243,70 @@ TEST(FtpClient, TlsModesDecideWhatHappensWithAServerWithoutTls)
     EXPECT_FALSE(required.connected());
 }
 
+// The warnings of the network log while it lives.
+class NetWarnings {
+public:
+    NetWarnings() : m_previous(qInstallMessageHandler(capture)) { seen().clear(); }
+    ~NetWarnings() { qInstallMessageHandler(m_previous); }
+    QStringList lines() const { return seen(); }
+
+private:
+    static QStringList& seen()
+    {
+        static QStringList lines;
+        return lines;
+    }
+    static void capture(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (type == QtWarningMsg && context.category && qstrcmp(context.category, "jrx.net") == 0)
+            seen() << message;
+    }
+    QtMessageHandler m_previous;
+};
+
+TEST(FtpClient, EveryLoginWithoutTlsIsLoggedAsCredentialsSentInClear)
+{
+    ScriptedFtpServer plain(plainServerThatHangsOnTransfers());
+    const QString fixturePort = serviceEnv("JRX_FTP_PORT");
+    const struct {
+        const char* how;
+        TlsMode tls;
+        int port;
+        QString user;
+        QString password;
+        QString reason; // empty: TLS was used, nothing to warn about
+    } cases[] = {
+        {"auto, server without TLS", TlsMode::Auto, plain.port(), "user", "s3cret-pw", "the server does not offer TLS"},
+        {"off, server with TLS", TlsMode::Never, fixturePort.toInt(), serviceEnv("JRX_FTP_USER"),
+         serviceEnv("JRX_FTP_PASSWORD"), "TLS is off in the settings"},
+        {"auto, server with TLS",
+         TlsMode::Auto,
+         fixturePort.toInt(),
+         serviceEnv("JRX_FTP_USER"),
+         serviceEnv("JRX_FTP_PASSWORD"),
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        const NetWarnings warnings;
+        FtpClient client(settingsWith(c.tls, fixtureCertificate()));
+        for (int login = 0; login < 2; ++login)
+            client.connect("127.0.0.1", c.port, c.user, c.password);
+        const QStringList lines = warnings.lines();
+        if (c.reason.isEmpty()) {
+            EXPECT_TRUE(lines.isEmpty()) << lines.join(" | ").toStdString();
+            continue;
+        }
+        const QString expected = QStringLiteral(
+                                     "FTP server 127.0.0.1 port %1: the user name and password of %2 were "
+                                     "sent unencrypted (%3)")
+                                     .arg(c.port)
+                                     .arg(c.user, c.reason);
+        EXPECT_EQ(lines, (QStringList{expected, expected}));
+        EXPECT_FALSE(lines.join(' ').contains(c.password));
+    }
+}
+
 TEST(FtpClient, ATransferTheServerLeavesUnansweredFailsWithinTheTimeout)
 {
     ScriptedFtpServer server(plainServerThatHangsOnTransfers());
