@@ -165,6 +165,18 @@ bool TDmConfig::GetCompanyConfig(const QString& DBName)
     return true;
 }
 
+void TDmConfig::ReopenReportDatasets()
+{
+    if (!QUserName->active()) {
+        QUserName->setParamInteger(QStringLiteral("UserId"), UserId);
+        QUserName->open();
+    }
+    if (!QCompanyConfig->active() && !CurrentDatabase.isEmpty()) {
+        QCompanyConfig->setParamText(QStringLiteral("getname"), CurrentDatabase);
+        QCompanyConfig->open();
+    }
+}
+
 QString TDmConfig::GetUserNameTable(int32_t UserId, const QString& Filed)
 {
     QString result;

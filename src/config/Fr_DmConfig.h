@@ -123,6 +123,12 @@ public:
     // database does not list it; the start-up ends there.
     bool GetCompanyConfig(const QString& DBName);
 
+    // Opens again what the report datasets show, when a step that failed
+    // (a lost session, a server restart) left it closed: QUserName on the
+    // current user, QCompanyConfig on the company loaded at start-up. An
+    // open query keeps its row. Raises the server's error when it cannot.
+    void ReopenReportDatasets();
+
     // Column Filed of the user table's row UserId, or "" when there is no row.
     // Raises DbError "field not found" for a column the table lacks. Runs on
     // a query of its own, so QUserName (FrxUserName) keeps its row.

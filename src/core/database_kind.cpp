@@ -35,6 +35,13 @@ void applyDatabaseAccount(db::ConnectionSettings& settings)
     settings.loginPrompt = false;
 }
 
+void applyServerBounds(db::ConnectionSettings& settings)
+{
+    const DeploymentSettings& deployment = deploymentSettings();
+    settings.callTimeoutSec = deployment.dbCallTimeoutSec;
+    settings.keepaliveIdleSec = deployment.dbKeepaliveIdleSec;
+}
+
 db::ConnectionSettings defaultConnectionSettings(const QString& database)
 {
     db::ConnectionSettings settings;
@@ -44,6 +51,7 @@ db::ConnectionSettings defaultConnectionSettings(const QString& database)
     settings.database = database;
     settings.providerOptions = {QStringLiteral("PostgreSQL.UseUnicode=True")};
     applyDatabaseAccount(settings);
+    applyServerBounds(settings);
     return settings;
 }
 
@@ -56,6 +64,7 @@ std::optional<db::ConnectionSettings> moduleConnectionSettings(db::ConnectionSet
         base.port = port;
     base.server = server;
     applyDatabaseAccount(base);
+    applyServerBounds(base);
     base.database = database;
     return base;
 }

@@ -22,15 +22,18 @@ QString unknownDatabaseKindMessage(const QString& kind);
 // user for credentials.
 void applyDatabaseAccount(db::ConnectionSettings& settings);
 
+// The deployment's call timeout and keepalive idle time.
+void applyServerBounds(db::ConnectionSettings& settings);
+
 // What a connection component holds before its first connect: provider
-// "SQL Server", port 5432, the deployment's account and default server, the
-// Unicode option, and the given database.
+// "SQL Server", port 5432, the deployment's account, bounds and default
+// server, the Unicode option, and the given database.
 db::ConnectionSettings defaultConnectionSettings(const QString& database);
 
 // base as a module connects with it: the kind's provider and port (the
 // deployment's port setting instead, when it has one), the server, the
-// deployment's account and the database. Nothing for a kind applyDatabaseKind
-// refuses.
+// deployment's account and bounds, and the database. Nothing for a kind
+// applyDatabaseKind refuses.
 std::optional<db::ConnectionSettings> moduleConnectionSettings(db::ConnectionSettings base, const QString& kind,
                                                                const QString& server, const QString& database);
 

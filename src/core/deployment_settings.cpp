@@ -121,6 +121,9 @@ DeploymentSettings readSettings(const QString& programFolder)
              {{QStringLiteral("none"), DbPooler::None}, {QStringLiteral("transaction"), DbPooler::Transaction}},
              settings.dbPooler, settings.warnings);
     readPort(source, settings.dbPort, settings.warnings);
+    readSeconds(source, "JRX_DB_CALL_TIMEOUT", "database/call_timeout", settings.dbCallTimeoutSec, settings.warnings);
+    readSeconds(source, "JRX_DB_KEEPALIVE_IDLE", "database/keepalive_idle", settings.dbKeepaliveIdleSec,
+                settings.warnings);
     settings.approvalDir = QDir(folder).filePath(QStringLiteral("FTP2010"));
     readText(source, "JRX_APPROVAL_DIR", "approval/folder", settings.approvalDir);
     settings.approvalDir = withTrailingSlash(settings.approvalDir);

@@ -25,6 +25,8 @@ enum class DbPooler { None, Transaction };
 //   dbServer               JRX_DB_SERVER            [database] server      "localhost"
 //   dbPooler               JRX_DB_POOLER            [database] pooler      none (none|transaction)
 //   dbPort                 JRX_DB_PORT              [database] port        the kind's: 5432 PGSQL, 1433 MSSQL
+//   dbCallTimeoutSec       JRX_DB_CALL_TIMEOUT      [database] call_timeout   30
+//   dbKeepaliveIdleSec     JRX_DB_KEEPALIVE_IDLE    [database] keepalive_idle 10
 //   approvalDir            JRX_APPROVAL_DIR         [approval] folder      <program folder>/FTP2010/
 //   ftpTls                 JRX_FTP_TLS              [ftp] tls              auto (auto|off|required)
 //   ftpConnectTimeoutSec   JRX_FTP_CONNECT_TIMEOUT  [ftp] connect_timeout  15
@@ -46,6 +48,11 @@ struct DeploymentSettings {
     QString dbServer = QStringLiteral("localhost"); // the connections' server before their first connect
     DbPooler dbPooler = DbPooler::None;
     int dbPort = 0; // 0: the port of the database kind
+    // A till must come back within about a minute: a statement unanswered
+    // this long is cancelled and reported, and a dead TCP link is noticed
+    // after this idle time and three probes a third of it apart.
+    int dbCallTimeoutSec = 30;
+    int dbKeepaliveIdleSec = 10;
     QString approvalDir; // always ends in "/"
     FtpTlsMode ftpTls = FtpTlsMode::Auto;
     int ftpConnectTimeoutSec = 15;

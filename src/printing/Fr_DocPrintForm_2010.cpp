@@ -235,6 +235,9 @@ void TFrDocPrintForm_2010::done(int result)
 void TFrDocPrintForm_2010::FormShow()
 {
     Edit1->clear();
+    // An earlier call that lost its session may have left the user's row
+    // closed, and the layouts read it.
+    DmConfig->ReopenReportDatasets();
     DmConfig->QCompanyConfig->setParamText(QStringLiteral("GetName"), DmConfig->DatabaseName);
 
     QSystemForm->close();

@@ -42,6 +42,17 @@ std::optional<std::future<std::unique_ptr<Driver>>> takeMadeAhead(const Connecti
     return std::nullopt;
 }
 
+// Failures after which the server holds nothing of the call: the session
+// was gone before the call was sent, or the server ended it, which rolls
+// back whatever the call had begun (libpq tells these apart from a link
+// that broke while the call ran, which is not repeated). Through ODBC the
+// link failure is all a driver tells (class 08).
+bool sessionEndedBeforeTakingEffect(const DbError& error)
+{
+    static const QStringList states{QStringLiteral("57P01"), QStringLiteral("57P02"), QStringLiteral("57P03")};
+    return error.sqlState().startsWith(QLatin1String("08")) || states.contains(error.sqlState());
+}
+
 } // namespace
 
 void connectAhead(const ConnectionSettings& settings)
@@ -145,6 +156,23 @@ Driver& Connection::driver()
         open(); // a query on a closed connection connects it, as the host suite expects
     }
     return *m_driver;
+}
+
+void Connection::run(const std::function<void(Driver&)>& call)
+{
+    try {
+        call(driver());
+        return;
+    } catch (const DbError& error) {
+        // A transaction's work went with its session: nothing of it may run again outside it.
+        if (InTransaction() || !sessionEndedBeforeTakingEffect(error))
+            throw;
+        qCWarning(lcDb).noquote() << "the session with the server had ended (" + error.message() +
+                "); connecting again to"
+                                  << m_settings.database;
+    }
+    close();
+    call(driver());
 }
 
 } // namespace jrx::db

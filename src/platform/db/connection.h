@@ -31,6 +31,13 @@ struct ConnectionSettings {
     // next free server connection: the driver then leaves nothing on a server
     // connection that outlives a transaction (PostgreSQL's driver only).
     bool behindTransactionPooler = false;
+    // Bounds on the server, in seconds; 0 leaves one out. Past callTimeoutSec
+    // without an answer a statement is cancelled and raises DbError "the
+    // database server did not answer within N s"; it also bounds how long
+    // sent data may stay unacknowledged on the network. A TCP link idle for
+    // keepaliveIdleSec is probed, so a dead one is noticed between calls.
+    int callTimeoutSec = 0;
+    int keepaliveIdleSec = 0;
 
     bool operator==(const ConnectionSettings&) const = default;
 };
@@ -76,6 +83,14 @@ public:
 
     // For queries and stored procedures of this layer only.
     Driver& driver();
+
+    // Runs `call`, which works on driver(). When it fails only because the
+    // server had ended the session before the call could take effect (the
+    // session was found gone before anything was sent, or the server
+    // terminated it), the connection is opened afresh and `call` runs once
+    // more, unless a transaction was open. Any other failure, a call the
+    // server did not answer in time included, is raised as it is.
+    void run(const std::function<void(Driver&)>& call);
 
 private:
     ConnectionSettings m_settings;

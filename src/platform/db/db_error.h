@@ -4,6 +4,10 @@
 
 namespace jrx::db {
 
+// The SQLSTATE of a call the server did not answer in time (ODBC's "timeout
+// expired"), whichever driver raised it.
+inline constexpr const char* kTimedOutState = "HYT00";
+
 // An error raised by a database server or driver. message() is what the user
 // is shown; sqlState() and statement() are for the log and for callers that
 // branch on the kind of failure.

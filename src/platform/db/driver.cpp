@@ -4,6 +4,8 @@
 #include "platform/db/odbc_driver.h"
 #include "platform/db/pg_driver.h"
 
+#include <algorithm>
+
 namespace jrx::db {
 namespace {
 
@@ -87,6 +89,17 @@ DbError connectError(const QString& reason, const ConnectionSettings& settings)
     if (!settings.password.isEmpty())
         shown.replace(settings.password, QStringLiteral("********"));
     return DbError(QStringLiteral("cannot connect to database: %1").arg(shown));
+}
+
+DbError callTimeoutError(int seconds, const QString& statement)
+{
+    return DbError(QStringLiteral("the database server did not answer within %1 s").arg(seconds),
+                   QString::fromLatin1(kTimedOutState), statement);
+}
+
+int connectTimeoutSec(const ConnectionSettings& settings)
+{
+    return settings.callTimeoutSec > 0 ? std::clamp(settings.callTimeoutSec, 2, 15) : 15;
 }
 
 } // namespace jrx::db

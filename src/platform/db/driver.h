@@ -89,4 +89,11 @@ std::unique_ptr<Driver> makeDriver(const ConnectionSettings& settings);
 // driver's reason should it ever appear there.
 DbError connectError(const QString& reason, const ConnectionSettings& settings);
 
+// "the database server did not answer within N s", SQLSTATE kTimedOutState.
+DbError callTimeoutError(int seconds, const QString& statement);
+
+// How long a connect may wait: the call timeout when there is one, within 2
+// to 15 seconds; 15 without.
+int connectTimeoutSec(const ConnectionSettings& settings);
+
 } // namespace jrx::db

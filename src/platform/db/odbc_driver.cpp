@@ -9,6 +9,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <algorithm>
 #include <deque>
 #include <optional>
 
@@ -18,6 +19,7 @@ struct OdbcSession {
     SQLHENV env = SQL_NULL_HENV;
     SQLHDBC dbc = SQL_NULL_HDBC;
     bool connected = false;
+    int callTimeoutSec = 0; // 0: no bound
 
     ~OdbcSession()
     {
@@ -74,6 +76,36 @@ DbError odbcError(SQLSMALLINT type, SQLHANDLE handle, const QString& statement)
 [[noreturn]] void raise(SQLSMALLINT type, SQLHANDLE handle, const QString& statement)
 {
     throw odbcError(type, handle, statement);
+}
+
+// A statement the driver gave up on at the session's call timeout, told as
+// every driver tells it. psqlODBC bounds a statement by the server's
+// statement_timeout, so its cancel comes back as 57014.
+DbError unansweredInTime(const DbError& error, int callTimeoutSec)
+{
+    static const QStringList timedOut{QStringLiteral("HYT00"), QStringLiteral("HYT01"), QStringLiteral("57014")};
+    if (callTimeoutSec > 0 && timedOut.contains(error.sqlState()))
+        return callTimeoutError(callTimeoutSec, error.statement());
+    return error;
+}
+
+// Whether the driver still takes the session for alive.
+bool alive(const OdbcSession& session)
+{
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    return !SQL_SUCCEEDED(SQLGetConnectAttr(session.dbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) ||
+        dead == SQL_CD_FALSE;
+}
+
+// A statement handle of the session, bounded by its call timeout.
+SQLHSTMT allocStatement(const OdbcSession& session, const QString& statement)
+{
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, session.dbc, &stmt)))
+        raise(SQL_HANDLE_DBC, session.dbc, statement);
+    if (session.callTimeoutSec > 0)
+        SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(session.callTimeoutSec)), 0);
+    return stmt;
 }
 
 void check(SQLRETURN result, SQLHSTMT stmt, const QString& statement)
@@ -225,7 +257,7 @@ void bindInput(SQLHSTMT stmt, SQLUSMALLINT position, const Value& value, Bound& 
 }
 
 // Runs a prepared statement and gives its first result with columns.
-Outcome run(SQLHSTMT stmt, const QString& statement)
+Outcome runPrepared(SQLHSTMT stmt, const QString& statement)
 {
     const SQLRETURN executed = SQLExecute(stmt);
     if (!SQL_SUCCEEDED(executed) && executed != SQL_NO_DATA) {
@@ -267,6 +299,21 @@ public:
     StatementHandle& operator=(const StatementHandle&) = delete;
 
     bool stale() const { return m_session.expired(); }
+    // Runs the prepared statement, a timeout told as such.
+    // Runs the prepared statement. A timeout is told as such, and a failure
+    // that left the session dead as the lost link it is (psqlODBC tells the
+    // server's ending of the session as a general error).
+    Outcome run(const QString& statement) const
+    {
+        try {
+            return runPrepared(m_stmt, statement);
+        } catch (const DbError& error) {
+            const auto session = m_session.lock();
+            if (session && !error.sqlState().startsWith(QLatin1String("08")) && !alive(*session))
+                throw DbError(error.message(), QStringLiteral("08S01"), statement);
+            throw unansweredInTime(error, session ? session->callTimeoutSec : 0);
+        }
+    }
     SQLHSTMT get(const QString& statement) const
     {
         if (stale())
@@ -299,7 +346,7 @@ public:
             bindInput(stmt, static_cast<SQLUSMALLINT>(k + 1), param < values.size() ? values[param] : Value{}, bound[k],
                       m_text);
         }
-        Outcome outcome = run(stmt, m_text);
+        Outcome outcome = m_handle.run(m_text);
         SQLFreeStmt(stmt, SQL_CLOSE);
         return outcome;
     }
@@ -345,7 +392,7 @@ public:
             else
                 bindOutput(stmt, position, i, value, bound[i]);
         }
-        run(stmt, m_text);
+        m_handle.run(m_text);
         while (SQLMoreResults(stmt) == SQL_SUCCESS) {
         } // outputs arrive after the last result
         SQLFreeStmt(stmt, SQL_CLOSE);
@@ -432,6 +479,14 @@ void OdbcDriver::open(const ConnectionSettings& settings)
     parts.append(QStringLiteral("PWD=") + braced(settings.password));
     if (m_dialect == Dialect::SqlServer)
         parts.append(QStringLiteral("ClientCharset=UTF-8"));
+    // psqlODBC probes an idle link itself and hands libpq's own options on.
+    if (m_dialect == Dialect::PostgreSql && settings.keepaliveIdleSec > 0)
+        parts.append(QStringLiteral("KeepaliveTime=%1;KeepaliveInterval=%2")
+                         .arg(settings.keepaliveIdleSec)
+                         .arg(std::max(1, settings.keepaliveIdleSec / 3)));
+    if (m_dialect == Dialect::PostgreSql && settings.callTimeoutSec > 0)
+        parts.append(QStringLiteral("pqopt=") +
+                     braced(QStringLiteral("tcp_user_timeout=%1").arg(settings.callTimeoutSec * 1000)));
     // Further keywords of the ODBC driver come as provider options "ODBC.Keyword=value".
     for (const QString& option : settings.providerOptions) {
         const qsizetype eq = option.indexOf(u'=');
@@ -448,22 +503,23 @@ void OdbcDriver::open(const ConnectionSettings& settings)
             SQLSetEnvAttr(session->env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0)) ||
         !SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, session->env, &session->dbc)))
         throw connectError(QStringLiteral("the ODBC driver manager cannot be used"), settings);
-    SQLSetConnectAttr(session->dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(15), 0);
+    SQLSetConnectAttr(session->dbc, SQL_ATTR_LOGIN_TIMEOUT,
+                      reinterpret_cast<SQLPOINTER>(SQLULEN(connectTimeoutSec(settings))), 0);
+    if (settings.callTimeoutSec > 0)
+        SQLSetConnectAttr(session->dbc, SQL_ATTR_CONNECTION_TIMEOUT,
+                          reinterpret_cast<SQLPOINTER>(SQLULEN(settings.callTimeoutSec)), 0);
     const SQLRETURN result = SQLDriverConnectW(session->dbc, nullptr, wide(connectionString), SQL_NTS, nullptr, 0,
                                                nullptr, SQL_DRIVER_NOPROMPT);
     if (!SQL_SUCCEEDED(result))
         throw connectError(diagnostics(SQL_HANDLE_DBC, session->dbc), settings);
     session->connected = true;
+    session->callTimeoutSec = settings.callTimeoutSec;
     m_session = std::move(session);
 }
 
 bool OdbcDriver::connected() const
 {
-    if (!m_session)
-        return false;
-    SQLUINTEGER dead = SQL_CD_FALSE;
-    return !SQL_SUCCEEDED(SQLGetConnectAttr(m_session->dbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) ||
-        dead == SQL_CD_FALSE;
+    return m_session && alive(*m_session);
 }
 
 void OdbcDriver::begin()
@@ -522,9 +578,7 @@ std::unique_ptr<Statement> OdbcDriver::prepareText(const QString& text, std::vec
 {
     if (!m_session)
         throw DbError(QStringLiteral("the connection is closed"), {}, text);
-    SQLHSTMT stmt = SQL_NULL_HSTMT;
-    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, m_session->dbc, &stmt)))
-        raise(SQL_HANDLE_DBC, m_session->dbc, text);
+    const SQLHSTMT stmt = allocStatement(*m_session, text);
     auto statement = std::make_unique<OdbcStatement>(m_session, stmt, text, std::move(occurrences));
     check(SQLPrepareW(stmt, wide(text), SQL_NTS), stmt, text);
     ++m_preparedCount;
@@ -551,9 +605,7 @@ std::unique_ptr<ProcCall> OdbcDriver::prepareProc(const QString& name)
     const QString schema = dot < 0 ? QString() : spelled.left(dot);
     const QString proc = spelled.mid(dot + 1);
 
-    SQLHSTMT stmt = SQL_NULL_HSTMT;
-    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, m_session->dbc, &stmt)))
-        raise(SQL_HANDLE_DBC, m_session->dbc, name);
+    const SQLHSTMT stmt = allocStatement(*m_session, name);
     StatementHandle describe(m_session, stmt);
     const QString what = QStringLiteral("parameters of ") + name;
     check(SQLProcedureColumnsW(stmt, nullptr, 0, schema.isEmpty() ? nullptr : wide(schema),
@@ -611,9 +663,7 @@ std::unique_ptr<ProcCall> OdbcDriver::prepareProc(const QString& name)
     const QString call =
         QStringLiteral("{%1call %2(%3)}")
             .arg(hasResult ? QStringLiteral("? = ") : QString(), name, marks.join(QStringLiteral(", ")));
-    SQLHSTMT callStmt = SQL_NULL_HSTMT;
-    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, m_session->dbc, &callStmt)))
-        raise(SQL_HANDLE_DBC, m_session->dbc, call);
+    const SQLHSTMT callStmt = allocStatement(*m_session, call);
     auto procCall = std::make_unique<OdbcProcCall>(m_session, callStmt, call, std::move(params), std::move(declared));
     check(SQLPrepareW(callStmt, wide(call), SQL_NTS), callStmt, call);
     ++m_preparedCount;

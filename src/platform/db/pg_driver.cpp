@@ -7,10 +7,24 @@
 #include <QHash>
 #include <libpq-fe.h>
 
+#include <poll.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <functional>
+#include <optional>
+#include <system_error>
+#include <thread>
+
 namespace jrx::db {
 
+using ResultPtr = std::unique_ptr<PGresult, decltype(&PQclear)>;
+
 struct PgSession {
-    PGconn* conn = nullptr;
+    PGconn* conn = nullptr; // null once the session was dropped
+    int callTimeoutSec = 0; // 0: no bound
     // Behind a transaction pooler each transaction may run on another server
     // connection, so nothing may be left on one for a later statement: every
     // statement then goes with its parameters in one exchange, as the
@@ -36,16 +50,94 @@ struct PgSession {
         int inputs = 0;
     };
     QHash<QString, ProcDescription> procedures;
-    ~PgSession() { PQfinish(conn); }
+    ~PgSession() { drop(); }
+
+    // Sends with `send` and gives the server's answer: its first error, else
+    // its last result. Raises DbError when the session ended before anything
+    // was sent (SQLSTATE 08003), and the call timeout's error when no answer
+    // came in time.
+    ResultPtr exchange(const std::function<int(PGconn*)>& send, const QString& statement);
+
+    // Ends the session without waiting for the server.
+    void drop()
+    {
+        if (conn)
+            PQsetnonblocking(conn, 1); // the goodbye must not wait on a stalled link
+        PQfinish(conn);
+        conn = nullptr;
+    }
+
+private:
+    bool standing();
 };
 
 namespace {
 
-using ResultPtr = std::unique_ptr<PGresult, decltype(&PQclear)>;
-
 ResultPtr wrap(PGresult* result)
 {
     return ResultPtr(result, &PQclear);
+}
+
+using Clock = std::chrono::steady_clock;
+
+// Waits until the session's socket has input; false once the deadline passed.
+bool waitForInput(PGconn* conn, std::optional<Clock::time_point> deadline)
+{
+    pollfd socket{PQsocket(conn), POLLIN, 0};
+    for (;;) {
+        int timeoutMs = -1;
+        if (deadline) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+            if (left <= 0)
+                return false;
+            timeoutMs = static_cast<int>(std::min<long long>(left, INT_MAX));
+        }
+        const int ready = poll(&socket, 1, timeoutMs);
+        if (ready > 0 || (ready < 0 && errno != EINTR))
+            return true; // libpq reads the input, or reports the failure
+        if (ready == 0)
+            return false;
+    }
+}
+
+// Reads the answers of the command in progress into `kept` (the first error,
+// else the last result); false when the deadline passed first.
+bool readAnswers(PGconn* conn, std::optional<Clock::time_point> deadline, ResultPtr& kept)
+{
+    for (;;) {
+        while (PQisBusy(conn)) {
+            if (!waitForInput(conn, deadline))
+                return false;
+            if (!PQconsumeInput(conn))
+                break; // the link failed: PQgetResult tells so
+        }
+        PGresult* next = PQgetResult(conn);
+        if (!next)
+            return true;
+        if (kept && PQresultStatus(kept.get()) == PGRES_FATAL_ERROR)
+            PQclear(next);
+        else
+            kept = wrap(next);
+    }
+}
+
+// Asks the server to cancel the session's statement. The request goes on a
+// link of its own, which may be as stalled as the session's, so nobody waits
+// for it.
+void cancelInBackground(PGconn* conn)
+{
+    PGcancel* cancel = PQgetCancel(conn);
+    if (!cancel)
+        return;
+    try {
+        std::thread([cancel] {
+            char reason[256];
+            PQcancel(cancel, reason, sizeof reason);
+            PQfreeCancel(cancel);
+        }).detach();
+    } catch (const std::system_error&) {
+        PQfreeCancel(cancel);
+    }
 }
 
 // Type oids of the catalog (pg_type.dat); they are fixed across versions.
@@ -123,6 +215,48 @@ std::unique_ptr<ResultSet> fetchAll(const PGresult* result)
     return rows;
 }
 
+} // namespace
+
+// What the server sent while the session was idle is read first: the notice
+// that the server ended the session, or the end of the link, shows here
+// before anything is sent that could run twice.
+bool PgSession::standing()
+{
+    if (PQstatus(conn) != CONNECTION_OK)
+        return false;
+    pollfd socket{PQsocket(conn), POLLIN, 0};
+    if (poll(&socket, 1, 0) > 0)
+        PQconsumeInput(conn);
+    return PQstatus(conn) == CONNECTION_OK;
+}
+
+ResultPtr PgSession::exchange(const std::function<int(PGconn*)>& send, const QString& statement)
+{
+    if (!standing()) {
+        const QString reason = conn ? connReason(conn) : QString();
+        throw DbError(reason.isEmpty() ? QStringLiteral("the session with the database server has ended") : reason,
+                      QStringLiteral("08003"), statement);
+    }
+    if (!send(conn))
+        raise(conn, nullptr, statement);
+    std::optional<Clock::time_point> deadline;
+    if (callTimeoutSec > 0)
+        deadline = Clock::now() + std::chrono::seconds(callTimeoutSec);
+    ResultPtr answer = wrap(nullptr);
+    if (readAnswers(conn, deadline, answer))
+        return answer;
+
+    qCWarning(lcDb) << "no answer within" << callTimeoutSec << "s; cancelling" << statement;
+    cancelInBackground(conn);
+    ResultPtr cancelled = wrap(nullptr);
+    const int graceSec = std::min(callTimeoutSec, 5);
+    if (!readAnswers(conn, Clock::now() + std::chrono::seconds(graceSec), cancelled))
+        drop(); // the server is out of reach: a later call connects afresh
+    throw callTimeoutError(callTimeoutSec, statement);
+}
+
+namespace {
+
 class PgStatement : public Statement {
 public:
     PgStatement(std::weak_ptr<PgSession> session, PgSession::KeptStatement prepared, QString text, bool kept)
@@ -140,8 +274,16 @@ public:
         // that is not kept for reuse is let go while the session lasts.
         if (m_kept || m_prepared.name.isEmpty())
             return;
-        if (auto session = m_session.lock(); session && PQstatus(session->conn) == CONNECTION_OK)
-            wrap(PQexec(session->conn, ("DEALLOCATE " + m_prepared.name).constData()));
+        const auto session = m_session.lock();
+        if (!session || PQstatus(session->conn) != CONNECTION_OK)
+            return;
+        try {
+            const QByteArray deallocate = "DEALLOCATE " + m_prepared.name;
+            session->exchange([&](PGconn* conn) { return PQsendQuery(conn, deallocate.constData()); },
+                              QString::fromLatin1(deallocate));
+        } catch (const DbError&) {
+            // The session is gone or stalled; the statement goes with it.
+        }
     }
 
     bool stale() const override { return m_session.expired(); }
@@ -160,11 +302,15 @@ public:
                 pointers[i] = texts[i].constData();
             }
         }
-        const ResultPtr result =
-            wrap(m_prepared.name.isEmpty() ? PQexecParams(session->conn, m_utf8.constData(), paramCount,
-                                                          m_prepared.types.data(), pointers.data(), nullptr, nullptr, 0)
-                                           : PQexecPrepared(session->conn, m_prepared.name.constData(), paramCount,
-                                                            pointers.data(), nullptr, nullptr, 0));
+        const ResultPtr result = session->exchange(
+            [&](PGconn* conn) {
+                return m_prepared.name.isEmpty()
+                    ? PQsendQueryParams(conn, m_utf8.constData(), paramCount, m_prepared.types.data(), pointers.data(),
+                                        nullptr, nullptr, 0)
+                    : PQsendQueryPrepared(conn, m_prepared.name.constData(), paramCount, pointers.data(), nullptr,
+                                          nullptr, 0);
+            },
+            m_text);
         Outcome outcome;
         switch (PQresultStatus(result.get())) {
         case PGRES_TUPLES_OK:
@@ -226,11 +372,12 @@ ParamDirection directionOf(char mode)
 }
 
 // Runs a command without parameters; raises DbError when the server refuses.
-ResultPtr runCommand(PGconn* conn, const char* command)
+ResultPtr runCommand(PgSession& session, const char* command)
 {
-    ResultPtr result = wrap(PQexec(conn, command));
+    const QString statement = QString::fromLatin1(command);
+    ResultPtr result = session.exchange([&](PGconn* conn) { return PQsendQuery(conn, command); }, statement);
     if (PQresultStatus(result.get()) != PGRES_COMMAND_OK)
-        raise(conn, result.get(), QString::fromLatin1(command));
+        raise(session.conn, result.get(), statement);
     return result;
 }
 
@@ -256,7 +403,17 @@ void PgDriver::open(const ConnectionSettings& settings)
     add("password", settings.password);
     add("client_encoding", QStringLiteral("UTF8"));
     add("application_name", QStringLiteral("JRXLib"));
-    add("connect_timeout", QStringLiteral("15"));
+    add("connect_timeout", QString::number(connectTimeoutSec(settings)));
+    // On TCP only (a socket directory has neither): probes of an idle link,
+    // and a bound on data the network does not acknowledge.
+    if (settings.keepaliveIdleSec > 0) {
+        add("keepalives", QStringLiteral("1"));
+        add("keepalives_idle", QString::number(settings.keepaliveIdleSec));
+        add("keepalives_interval", QString::number(std::max(1, settings.keepaliveIdleSec / 3)));
+        add("keepalives_count", QStringLiteral("3"));
+    }
+    if (settings.callTimeoutSec > 0)
+        add("tcp_user_timeout", QString::number(settings.callTimeoutSec * 1000));
     std::vector<const char*> keyPointers, valuePointers;
     for (size_t i = 0; i < keys.size(); ++i) {
         keyPointers.push_back(keys[i].constData());
@@ -270,6 +427,7 @@ void PgDriver::open(const ConnectionSettings& settings)
     session->conn = PQconnectdbParams(keyPointers.data(), valuePointers.data(), 0);
     if (PQstatus(session->conn) != CONNECTION_OK)
         throw connectError(connReason(session->conn), settings);
+    session->callTimeoutSec = settings.callTimeoutSec;
     m_session = std::move(session);
 }
 
@@ -284,7 +442,7 @@ void PgDriver::begin()
         throw DbError(QStringLiteral("a transaction is already open"), {}, QStringLiteral("BEGIN"));
     if (!connected())
         throw DbError(QStringLiteral("the connection is closed"), {}, QStringLiteral("BEGIN"));
-    runCommand(m_session->conn, "BEGIN");
+    runCommand(*m_session, "BEGIN");
     m_inTransaction = true;
 }
 
@@ -297,7 +455,7 @@ void PgDriver::commit()
         throw DbError(QStringLiteral("the connection was lost; the transaction's work is undone"), {},
                       QStringLiteral("COMMIT"));
     // The server answers the commit of a failed transaction by rolling it back.
-    if (qstrcmp(PQcmdStatus(runCommand(m_session->conn, "COMMIT").get()), "ROLLBACK") == 0)
+    if (qstrcmp(PQcmdStatus(runCommand(*m_session, "COMMIT").get()), "ROLLBACK") == 0)
         throw DbError(QStringLiteral("the transaction had failed; its work is undone"), {}, QStringLiteral("COMMIT"));
 }
 
@@ -306,9 +464,16 @@ void PgDriver::rollback()
     m_inTransaction = false;
     if (!connected())
         return; // the server undid the work when the session ended
-    const ResultPtr result = wrap(PQexec(m_session->conn, "ROLLBACK"));
-    if (PQresultStatus(result.get()) != PGRES_COMMAND_OK && connected())
-        raise(m_session->conn, result.get(), QStringLiteral("ROLLBACK"));
+    try {
+        const ResultPtr result =
+            m_session->exchange([](PGconn* conn) { return PQsendQuery(conn, "ROLLBACK"); }, QStringLiteral("ROLLBACK"));
+        if (PQresultStatus(result.get()) != PGRES_COMMAND_OK && connected())
+            raise(m_session->conn, result.get(), QStringLiteral("ROLLBACK"));
+    } catch (const DbError&) {
+        if (connected())
+            throw;
+        // The session ended on the way, and the server undid the work with it.
+    }
 }
 
 bool PgDriver::inTransaction() const
@@ -336,8 +501,12 @@ std::unique_ptr<Statement> PgDriver::prepareText(const QString& text, int paramC
     // reports a faulty statement now); each execution parses it again.
     prepared.types.assign(paramCount, 0);
     for (;;) {
-        const ResultPtr result = wrap(
-            PQprepare(m_session->conn, prepared.name.constData(), utf8.constData(), paramCount, prepared.types.data()));
+        const ResultPtr result = m_session->exchange(
+            [&](PGconn* conn) {
+                return PQsendPrepare(conn, prepared.name.constData(), utf8.constData(), paramCount,
+                                     prepared.types.data());
+            },
+            text);
         if (PQresultStatus(result.get()) == PGRES_COMMAND_OK)
             break;
         const int undetermined = undeterminedParam(result.get());
@@ -369,7 +538,9 @@ std::unique_ptr<ProcCall> PgDriver::prepareProc(const QString& name)
     const QByteArray schema = dot < 0 ? QByteArray() : name.left(dot).trimmed().toLower().toUtf8();
     const QByteArray proc = name.mid(dot + 1).trimmed().toLower().toUtf8();
     const char* args[2] = {proc.constData(), dot < 0 ? nullptr : schema.constData()};
-    const ResultPtr result = wrap(PQexecParams(m_session->conn, kDescribeProc, 2, nullptr, args, nullptr, nullptr, 0));
+    const ResultPtr result = m_session->exchange(
+        [&](PGconn* conn) { return PQsendQueryParams(conn, kDescribeProc, 2, nullptr, args, nullptr, nullptr, 0); },
+        QString::fromLatin1(kDescribeProc));
     if (PQresultStatus(result.get()) != PGRES_TUPLES_OK)
         raise(m_session->conn, result.get(), QString::fromLatin1(kDescribeProc));
     const int rows = PQntuples(result.get());

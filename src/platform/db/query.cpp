@@ -105,16 +105,28 @@ Statement& Query::preparedStatement()
     return *p.prepared;
 }
 
+Outcome Query::run(bool prepareOnly)
+{
+    if (!m_connection)
+        throw DbError(QStringLiteral("the query has no connection"), {}, statement());
+    Outcome outcome;
+    m_connection->run([&](Driver&) {
+        Statement& prepared = preparedStatement();
+        if (!prepareOnly)
+            outcome = prepared.execute(m_parsed->values);
+    });
+    return outcome;
+}
+
 void Query::prepare()
 {
-    preparedStatement();
+    run(true);
 }
 
 void Query::open()
 {
     close();
-    Statement& prepared = preparedStatement();
-    Outcome outcome = prepared.execute(m_parsed->values);
+    Outcome outcome = run(false);
     m_result = outcome.rows ? std::move(outcome.rows) : std::make_unique<ResultSet>();
     m_rowsAffected = outcome.rowsAffected;
     m_row = m_result->rows.empty() ? -1 : 0;
@@ -123,8 +135,7 @@ void Query::open()
 void Query::execSQL()
 {
     close();
-    Statement& prepared = preparedStatement();
-    m_rowsAffected = prepared.execute(m_parsed->values).rowsAffected;
+    m_rowsAffected = run(false).rowsAffected;
 }
 
 void Query::close()

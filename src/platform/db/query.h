@@ -14,6 +14,7 @@ namespace jrx::db {
 class Connection;
 class Statement;
 struct Cell;
+struct Outcome;
 struct ResultSet;
 
 // A statement with named parameters and, once opened, its whole result in
@@ -94,6 +95,9 @@ private:
     struct Parsed;
     Parsed& parsed() const; // made from the lines when first needed
     Statement& preparedStatement(); // prepares on the server unless still prepared
+    // Prepares and (unless prepareOnly) runs the statement on the connection,
+    // again on a new session when the server had ended the old one.
+    Outcome run(bool prepareOnly);
     const Cell& cell(int index) const; // NULL when there is no current row
 
     Connection* m_connection = nullptr;

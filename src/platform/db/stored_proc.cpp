@@ -43,13 +43,22 @@ void StoredProc::setProcName(const QString& name)
     m_procName = name;
 }
 
-void StoredProc::prepare()
+Connection& StoredProc::usableConnection() const
 {
     if (!m_connection)
         throw DbError(QStringLiteral("the stored procedure %1 has no connection").arg(m_procName));
     if (m_procName.trimmed().isEmpty())
         throw DbError(QStringLiteral("the stored procedure has no name"));
-    Driver& driver = m_connection->driver();
+    return *m_connection;
+}
+
+void StoredProc::prepare()
+{
+    usableConnection().run([this](Driver& driver) { describe(driver); });
+}
+
+void StoredProc::describe(Driver& driver)
+{
     auto state = std::make_unique<State>();
     state->call = driver.prepareProc(m_procName.trimmed());
     state->values.resize(state->call->params().size());
@@ -91,19 +100,21 @@ void StoredProc::setParam(const QString& name, const Value& value)
 
 void StoredProc::execProc()
 {
-    if (!prepared())
-        prepare();
-    // A connection opened again since the procedure was described has a new
-    // session: describe it there, keeping the values set so far.
-    if (m_state->call->stale()) {
-        std::vector<std::pair<QString, Value>> kept;
-        for (qsizetype i = 0; i < params().size(); ++i)
-            kept.emplace_back(params()[i].name, m_state->values[i]);
-        prepare();
-        for (const auto& [name, value] : kept)
-            setParam(name, value);
-    }
-    m_state->outputs = m_state->call->execute(m_state->values);
+    usableConnection().run([this](Driver& driver) {
+        if (!prepared())
+            describe(driver);
+        // A connection opened again since the procedure was described has a
+        // new session: describe it there, keeping the values set so far.
+        if (m_state->call->stale()) {
+            std::vector<std::pair<QString, Value>> kept;
+            for (qsizetype i = 0; i < params().size(); ++i)
+                kept.emplace_back(params()[i].name, m_state->values[i]);
+            describe(driver);
+            for (const auto& [name, value] : kept)
+                m_state->values[paramIndex(name)] = value;
+        }
+        m_state->outputs = m_state->call->execute(m_state->values);
+    });
 }
 
 Cell StoredProc::paramCell(const QString& name) const

@@ -10,6 +10,7 @@
 namespace jrx::db {
 
 class Connection;
+class Driver;
 struct Cell;
 
 enum class ParamDirection { Input, Output, InputOutput, Result };
@@ -55,6 +56,8 @@ public:
     void close(); // forgets the outputs; stays prepared
 
 private:
+    Connection& usableConnection() const; // raises when there is no connection or no name
+    void describe(Driver& driver); // asks the server for the parameter list
     int paramIndex(const QString& name) const; // raises "parameter not found"
     Cell paramCell(const QString& name) const; // an output as returned, an input as set
 

@@ -1,0 +1,227 @@
+// Calls when the link to the server stalls, goes down or loses its session:
+// the private PostgreSQL behind a TCP forwarder the tests pause and cut.
+#include "db_fixture.h"
+
+#include "platform/db/db_error.h"
+#include "platform/db/query.h"
+#include "platform/db/stored_proc.h"
+
+#include "support/tcp_forwarder.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <functional>
+
+using namespace jrx::db;
+using jrx::db::test::Via;
+using jrx::test::TcpForwarder;
+
+namespace {
+
+constexpr int kCallTimeoutSec = 2;
+const QString kDeadlineError = QStringLiteral("the database server did not answer within 2 s");
+
+QVariant scalar(Connection& connection, const QString& sql)
+{
+    Query q;
+    q.setConnection(&connection);
+    q.setSql({sql});
+    q.open();
+    return q.fieldValue(0);
+}
+
+int backendPid(Connection& connection)
+{
+    return scalar(connection, QStringLiteral("select pg_backend_pid()")).toInt();
+}
+
+class LostSession : public ::testing::TestWithParam<Via> {
+protected:
+    void SetUp() override
+    {
+        observer = test::openConnection(Via::Libpq, QStringLiteral("postgres"));
+        forwarder = std::make_unique<TcpForwarder>(jrx::test::pgSocketFile());
+    }
+
+    // A connection through the forwarder, bounded as a deployment bounds it.
+    std::unique_ptr<Connection> connectThroughLink()
+    {
+        auto connection = std::make_unique<Connection>();
+        connection->settings() = test::settingsFor(GetParam(), QStringLiteral("postgres"));
+        connection->settings().server = QStringLiteral("127.0.0.1");
+        connection->settings().port = forwarder->port();
+        connection->settings().callTimeoutSec = kCallTimeoutSec;
+        connection->settings().keepaliveIdleSec = 1;
+        connection->open();
+        return connection;
+    }
+
+    // Ends the session on the server and waits until it is gone.
+    void terminate(int pid)
+    {
+        Query q;
+        q.setConnection(observer.get());
+        q.setSql({QStringLiteral("select pg_terminate_backend(:pid, 10000)")});
+        q.setParamInteger(QStringLiteral("pid"), pid);
+        q.open();
+        ASSERT_TRUE(q.fieldAsBool(QStringLiteral("pg_terminate_backend")));
+    }
+
+    bool activeOnServer(int pid)
+    {
+        Query q;
+        q.setConnection(observer.get());
+        q.setSql({QStringLiteral("select count(*) n from pg_stat_activity where pid = :pid and state = 'active'")});
+        q.setParamInteger(QStringLiteral("pid"), pid);
+        q.open();
+        return q.fieldAsInteger(QStringLiteral("n")) > 0;
+    }
+
+    std::unique_ptr<Connection> observer;
+    std::unique_ptr<TcpForwarder> forwarder;
+};
+
+// A stall the network acknowledges (as the forwarder's kernel does) is
+// bounded by the layer's own deadline, which libpq's driver keeps; through
+// ODBC the driver's timeouts bound what the network does not acknowledge.
+class StalledLink : public LostSession { };
+
+TEST_P(StalledLink, EndsTheNextCallWithTheDeadlineError)
+{
+    auto connection = connectThroughLink();
+    EXPECT_EQ(scalar(*connection, QStringLiteral("select 1")).toInt(), 1);
+
+    forwarder->pause();
+    try {
+        scalar(*connection, QStringLiteral("select 2"));
+        ADD_FAILURE() << "a call over the stalled link returned";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.message(), kDeadlineError);
+    }
+    forwarder->resume();
+    EXPECT_EQ(scalar(*connection, QStringLiteral("select 3")).toInt(), 3); // connected afresh
+}
+
+TEST_P(LostSession, StatementBeyondTheDeadlineIsCancelledAndTheSessionKept)
+{
+    auto connection = connectThroughLink();
+    const int pid = backendPid(*connection);
+    try {
+        scalar(*connection, QStringLiteral("select pg_sleep(600)"));
+        ADD_FAILURE() << "pg_sleep(600) returned";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.message(), kDeadlineError);
+    }
+    EXPECT_FALSE(activeOnServer(pid)) << "the statement still runs on the server";
+    EXPECT_EQ(backendPid(*connection), pid);
+}
+
+// How a session is lost between two calls.
+enum class Loss { Terminated, LinkDropped, LinkRestarted };
+
+struct LossCase {
+    const char* name;
+    Loss loss;
+};
+
+const LossCase kLosses[] = {
+    {"terminated by the server", Loss::Terminated},
+    {"link dropped", Loss::LinkDropped},
+    {"link down and up again", Loss::LinkRestarted},
+};
+
+// One call of each kind the layer makes; each gives the backend that ran it.
+struct CallCase {
+    const char* name;
+    std::function<int(Connection&, const QString& token)> call;
+};
+
+const CallCase kCalls[] = {
+    {"query",
+     [](Connection& c, const QString&) { return scalar(c, QStringLiteral("select pg_backend_pid()")).toInt(); }},
+    {"statement",
+     [](Connection& c, const QString& token) {
+         Query q;
+         q.setConnection(&c);
+         q.setSql(
+             {QStringLiteral("insert into jrx_lost_session_probe (token, pid) values (:token, pg_backend_pid())")});
+         q.setParamText(QStringLiteral("token"), token);
+         q.execSQL();
+         return scalar(c, QStringLiteral("select pg_backend_pid()")).toInt();
+     }},
+    {"procedure",
+     [](Connection& c, const QString&) {
+         StoredProc proc;
+         proc.setConnection(&c);
+         proc.setProcName(QStringLiteral("pg_backend_pid"));
+         proc.execProc();
+         return proc.paramAsInteger(QStringLiteral("result"));
+     }},
+};
+
+TEST_P(LostSession, SessionLostBetweenCallsIsRecoveredByTheNextCall)
+{
+    Query setup;
+    setup.setConnection(observer.get());
+    setup.setSql({QStringLiteral("create table if not exists jrx_lost_session_probe (token text, pid int)")});
+    setup.execSQL();
+
+    auto connection = connectThroughLink();
+    for (const LossCase& loss : kLosses) {
+        for (const CallCase& call : kCalls) {
+            // psqlODBC crashes describing a procedure on a session the server
+            // ended; the SQL Server provider's ODBC driver is not affected.
+            if (GetParam() == Via::Odbc && QLatin1String(call.name) == QLatin1String("procedure"))
+                continue;
+            SCOPED_TRACE(std::string(loss.name) + ", " + call.name);
+            const QString token = QStringLiteral("%1 %2 %3 %4")
+                                      .arg(QCoreApplication::applicationPid())
+                                      .arg(test::viaName({GetParam(), 0}).c_str(), loss.name, call.name);
+            const int before = backendPid(*connection);
+            switch (loss.loss) {
+            case Loss::Terminated:
+                terminate(before);
+                break;
+            case Loss::LinkDropped:
+                forwarder->dropConnections();
+                break;
+            case Loss::LinkRestarted:
+                forwarder->restart();
+                break;
+            }
+            int after = 0;
+            try {
+                after = call.call(*connection, token);
+            } catch (const DbError& e) {
+                ADD_FAILURE() << "the call failed: " << e.sqlState().toStdString() << " " << e.message().toStdString();
+                continue;
+            }
+            EXPECT_NE(after, 0);
+            EXPECT_NE(after, before);
+            // A statement runs once, on the new session.
+            Query rows;
+            rows.setConnection(observer.get());
+            rows.setSql(
+                {QStringLiteral("select count(*) n, max(pid) pid from jrx_lost_session_probe where token = :t")});
+            rows.setParamText(QStringLiteral("t"), token);
+            rows.open();
+            const bool inserts = QLatin1String(call.name) == QLatin1String("statement");
+            EXPECT_EQ(rows.fieldAsInteger(QStringLiteral("n")), inserts ? 1 : 0);
+            if (inserts) {
+                EXPECT_EQ(rows.fieldAsInteger(QStringLiteral("pid")), after);
+            }
+        }
+    }
+    Query cleanup;
+    cleanup.setConnection(observer.get());
+    cleanup.setSql({QStringLiteral("delete from jrx_lost_session_probe where token like :p")});
+    cleanup.setParamText(QStringLiteral("p"),
+                         QString::number(QCoreApplication::applicationPid()) + QStringLiteral(" %"));
+    cleanup.execSQL();
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, LostSession, ::testing::Values(Via::Libpq, Via::Odbc), test::viaName);
+INSTANTIATE_TEST_SUITE_P(Drivers, StalledLink, ::testing::Values(Via::Libpq), test::viaName);
+
+} // namespace
