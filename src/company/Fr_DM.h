@@ -159,11 +159,6 @@ public:
     // PGDATA's before-connect step: re-reads the kind into DmConfig's
     // DatabaseType and calls ConnectDatabase with it.
     void PGDATABeforeConnect();
-    // Starts the company connection on a thread of its own, with the settings
-    // ConnectDatabase would give it for this kind, server and database, so
-    // that the start-up's configuration work overlaps it; the module's first
-    // connect takes it over. Nothing for an unknown kind.
-    static void ConnectAhead(const QString& DatabaseType, const QString& Server, const QString& DatabaseName);
 
     // --- Document numbering -------------------------------------------------
 

@@ -29,13 +29,6 @@ bool TDM::ConnectDatabase(const QString& DatabaseType)
     return true;
 }
 
-void TDM::ConnectAhead(const QString& DatabaseType, const QString& Server, const QString& DatabaseName)
-{
-    if (const auto settings =
-            jrx::core::moduleConnectionSettings(initialSettings(), DatabaseType, Server, DatabaseName))
-        jrx::db::connectAhead(*settings);
-}
-
 void TDM::PGDATABeforeConnect()
 {
     DmConfig->DatabaseType = DmConfig->GetDatabaseType();

@@ -50,12 +50,14 @@ void useLogFile(const QString& path)
     }
 }
 
-// Connecting is most of a start-up, so the two modules' connections are made
-// on threads of their own while the application object and the
-// configuration's queries run; each module takes its own over when it
-// connects. Without the kind file nothing is made here: the configuration
-// module creates it or tells the user.
-void connectModulesAhead(const QString& companyDatabase)
+// Connecting is much of a start-up, so the configuration connection, which
+// the start-up makes first whatever the arguments, is made on a thread of its
+// own while the application object is made; the module takes it over when it
+// connects. The company connection is not: the server must see nothing of
+// a company database before the configuration has found it. Without the
+// kind file nothing is made here: the configuration module creates it or
+// tells the user.
+void connectConfigurationAhead()
 {
     const QString folder = jrx::core::programFolder();
     const std::optional<QString> kind = jrx::core::readFirstLine(folder + jrx::core::kDatabaseKindFile);
@@ -63,7 +65,6 @@ void connectModulesAhead(const QString& companyDatabase)
         return;
     const QString server = jrx::core::readFirstLine(folder + jrx::core::kServerFile).value_or(QString());
     TDmConfig::ConnectAhead(*kind, server);
-    TDM::ConnectAhead(*kind, server, companyDatabase);
 }
 
 void runStartup(const QStringList& args)
@@ -71,17 +72,16 @@ void runStartup(const QStringList& args)
     const jrx::core::DeploymentSettings& settings = jrx::core::reloadDeploymentSettings();
     useLogFile(settings.logFile);
     jrx::core::logSettingsWarnings(settings);
-    // A session made ahead that its module did not take (no such company, a
-    // failure on the way) goes when the start-up ends.
+    // A session made ahead that its module did not take (a failure on the
+    // way) goes when the start-up ends.
     const auto dropUntaken = qScopeGuard(jrx::db::dropConnectionsMadeAhead);
-    const QString companyDatabase = asciiLower(trimBlanks(argument(args, 3)));
-    connectModulesAhead(companyDatabase);
+    connectConfigurationAhead();
     jrx::ui::ensureApplication();
 
     DmConfig = new TDmConfig();
     DmConfig->MenuId = hostInteger(argument(args, 1));
     DmConfig->UserId = hostInteger(argument(args, 2));
-    DmConfig->DatabaseName = companyDatabase;
+    DmConfig->DatabaseName = asciiLower(trimBlanks(argument(args, 3)));
     DmConfig->ParamNo = asciiUpper(trimBlanks(argument(args, 4)));
     // The short date format needs no setting: every layer writes and reads
     // dates as DD/MM/YYYY.

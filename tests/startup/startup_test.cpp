@@ -15,6 +15,7 @@
 #include <ostream>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
 #include <QPushButton>
 #include <QTimer>
@@ -116,6 +117,36 @@ INSTANTIATE_TEST_SUITE_P(
                      false,
                      {"'2147483648' is not a valid integer value"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Startup, ServerHearsOfTheCompanyDatabaseOnlyOnceTheConfigurationListsIt)
+{
+    // A database the server does not have: any attempt on it is in its log.
+    const QString database = QStringLiteral("jrx_unlisted_%1").arg(QCoreApplication::applicationPid());
+    struct Case {
+        const char* name;
+        QStringList args;
+    };
+    const Case cases[] = {
+        {"not listed", {"host", "12", "7", database, "a"}},
+        {"first argument not a number", {"host", "x12", "7", database, "a"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile log(serviceEnv("JRX_PG_LOG"));
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        const qint64 before = log.size();
+        {
+            BoxRecorder quiet;
+            JRXLibStartup(c.args);
+        }
+        EXPECT_EQ(DM, nullptr);
+        log.seek(before);
+        const QString logged = QString::fromUtf8(log.readAll());
+        EXPECT_FALSE(logged.contains(database)) << logged.toStdString();
+        BoxRecorder quiet;
+        JRXLibClose();
+    }
+}
 
 TEST_F(Startup, ConversionErrorIsShownByTheDefaultErrorReport)
 {
