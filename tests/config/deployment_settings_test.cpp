@@ -19,6 +19,8 @@ const char* const Variables[] = {"JRX_DB_USER",
                                  "JRX_DB_SERVER",
                                  "JRX_DB_POOLER",
                                  "JRX_DB_PORT",
+                                 "JRX_DB_CALL_TIMEOUT",
+                                 "JRX_DB_KEEPALIVE_IDLE",
                                  "JRX_APPROVAL_DIR",
                                  "JRX_FTP_TLS",
                                  "JRX_FTP_CONNECT_TIMEOUT",
@@ -55,6 +57,8 @@ TEST_F(Settings, DefaultsWithoutVariablesOrIni)
     EXPECT_EQ(s.dbServer, "localhost");
     EXPECT_EQ(s.dbPooler, DbPooler::None);
     EXPECT_EQ(s.dbPort, 0) << "the port of the database kind";
+    EXPECT_EQ(s.dbCallTimeoutSec, 30);
+    EXPECT_EQ(s.dbKeepaliveIdleSec, 10);
     EXPECT_EQ(s.approvalDir, folder + "/FTP2010/");
     EXPECT_EQ(s.ftpTls, FtpTlsMode::Auto);
     EXPECT_EQ(s.ftpConnectTimeoutSec, 15);
@@ -68,18 +72,22 @@ TEST_F(Settings, IniFillsInAndVariablesWin)
 {
     writeIni(
         "[database]\nuser=shopuser\npassword=from-ini\nserver=db.internal\npooler=Transaction\nport=6432\n"
+        "call_timeout=45\nkeepalive_idle=20\n"
         "[approval]\nfolder=/srv/approval\n"
         "[ftp]\ntls=required\nconnect_timeout=5\ntransfer_timeout=abc\nca_file=/etc/jrx/ftp-ca.pem\n"
         "[mail]\ntimeout=4\n"
         "[log]\nfile=/var/log/jrxlib.log\n");
     qputenv("JRX_DB_PASSWORD", "from-variable");
     qputenv("JRX_FTP_TLS", "off");
+    qputenv("JRX_DB_KEEPALIVE_IDLE", "5");
     const DeploymentSettings& s = reloadDeploymentSettings(folder);
     EXPECT_EQ(s.dbUser, "shopuser");
     EXPECT_EQ(s.dbPassword, "from-variable");
     EXPECT_EQ(s.dbServer, "db.internal");
     EXPECT_EQ(s.dbPooler, DbPooler::Transaction);
     EXPECT_EQ(s.dbPort, 6432);
+    EXPECT_EQ(s.dbCallTimeoutSec, 45);
+    EXPECT_EQ(s.dbKeepaliveIdleSec, 5);
     EXPECT_EQ(s.approvalDir, "/srv/approval/");
     EXPECT_EQ(s.ftpTls, FtpTlsMode::Off);
     EXPECT_EQ(s.ftpConnectTimeoutSec, 5);
@@ -116,10 +124,10 @@ TEST_F(Settings, UnknownTlsModeAndBadTimeoutsKeepTheDefaults)
     const struct {
         const char* variable;
         const char* value;
-    } cases[] = {{"JRX_FTP_TLS", "sometimes"},
-                 {"JRX_FTP_CONNECT_TIMEOUT", "0"},
-                 {"JRX_FTP_CONNECT_TIMEOUT", "-4"},
-                 {"JRX_FTP_TRANSFER_TIMEOUT", "2.5"}};
+    } cases[] = {{"JRX_FTP_TLS", "sometimes"},      {"JRX_FTP_CONNECT_TIMEOUT", "0"},
+                 {"JRX_FTP_CONNECT_TIMEOUT", "-4"}, {"JRX_FTP_TRANSFER_TIMEOUT", "2.5"},
+                 {"JRX_DB_CALL_TIMEOUT", "0"},      {"JRX_DB_CALL_TIMEOUT", "forever"},
+                 {"JRX_DB_KEEPALIVE_IDLE", "-10"}};
     for (const auto& c : cases) {
         clearVariables();
         qputenv(c.variable, c.value);
@@ -127,6 +135,8 @@ TEST_F(Settings, UnknownTlsModeAndBadTimeoutsKeepTheDefaults)
         EXPECT_EQ(s.ftpTls, FtpTlsMode::Auto) << c.variable << "=" << c.value;
         EXPECT_EQ(s.ftpConnectTimeoutSec, 15) << c.variable << "=" << c.value;
         EXPECT_EQ(s.ftpTransferTimeoutSec, 60) << c.variable << "=" << c.value;
+        EXPECT_EQ(s.dbCallTimeoutSec, 30) << c.variable << "=" << c.value;
+        EXPECT_EQ(s.dbKeepaliveIdleSec, 10) << c.variable << "=" << c.value;
     }
 }
 
