@@ -9,6 +9,7 @@
 
 #include "platform/base/error.h"
 
+#include <QDir>
 #include <limits>
 
 namespace jrx::printing {
@@ -53,8 +54,10 @@ LibrarySession::LibrarySession(const QStringList& hostArguments)
     JRXLibStartup(QStringList{QStringLiteral("jrx-render")} + hostArguments);
     if (!DM) {
         JRXLibClose();
-        throw Error(
-            QStringLiteral("The library could not start for the arguments \"%1\".").arg(hostArguments.join(u' ')));
+        throw Error(QStringLiteral("the library did not start in the working folder %1 with \"%2\"; the messages "
+                                   "above say why (the folder's databasetype.dat, Server.Dat and jrxlib.ini choose "
+                                   "the database server)")
+                        .arg(QDir::currentPath(), hostArguments.join(u' ')));
     }
 }
 

@@ -79,12 +79,33 @@ TEST_F(RenderToolLibrary, GivesTheTemplateTheDialogsDatasetsVariablesAndFunction
     EXPECT_TRUE(text.contains("(หนึ่งแสนสี่หมื่นแปดร้อยแปดบาทยี่สิบเจ็ดสตางค์)")) << "the total in Thai words";
 }
 
-TEST_F(RenderToolLibrary, ACompanyDatabaseTheConfigurationDoesNotListEndsWithAnErrorNotAWait)
+// The library's own message first, then one line that names the working
+// folder whose files chose the server, never a complaint about the arguments.
+TEST_F(RenderToolLibrary, ALibraryThatCannotStartEndsWithAnErrorNotAWait)
 {
-    const ToolRun r = render({"templates/sales_order.xml", "--library", "12 7 nosuchshop", "--docno", "SO6900002",
-                              "--pdf", work + "/none.pdf"});
-    ASSERT_TRUE(r.finished) << "the tool waited for an answer nobody can give";
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(r.err.contains("Not Found Database : NOSUCHSHOP")) << r.err.toStdString();
-    EXPECT_FALSE(QFile::exists(work + "/none.pdf"));
+    const QString noServer = test::scratchDir("render-no-server");
+    const struct {
+        const char* how;
+        const char* library;
+        QString serverDat; // empty: the private server
+        QString firstMessage;
+    } cases[] = {
+        {"unlisted company", "12 7 nosuchshop", {}, "Not Found Database : NOSUCHSHOP"},
+        {"no server where Server.Dat points", "12 7 shop01 X", noServer, noServer},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        write("Server.Dat", (c.serverDat.isEmpty() ? test::serviceEnv("JRX_PG_SOCKET_DIR") : c.serverDat).toUtf8());
+        const ToolRun r = render(
+            {"templates/sales_order.xml", "--library", c.library, "--docno", "SO6900002", "--pdf", work + "/none.pdf"});
+        ASSERT_TRUE(r.finished) << "the tool waited for an answer nobody can give";
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.err.contains(c.firstMessage)) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("jrx-render: the library did not start in the working folder %1 "
+                                                  "with \"%2\"; the messages above say why")
+                                       .arg(QDir(work).canonicalPath(), c.library)))
+            << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains("arguments")) << r.err.toStdString();
+        EXPECT_FALSE(QFile::exists(work + "/none.pdf"));
+    }
 }
