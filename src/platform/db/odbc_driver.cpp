@@ -10,10 +10,42 @@
 #include <sqlext.h>
 
 #include <algorithm>
+#include <clocale>
 #include <deque>
 #include <optional>
 
 namespace jrx::db {
+
+namespace {
+
+// ODBC drivers write numbers through the C library's locale: under a
+// comma-decimal locale psqlODBC hands a numeric column over as "12,0000" and
+// a double parameter as "7,5". While a driver works for us, the calling
+// thread's numbers are those of the C locale; its other categories (letters,
+// messages) and the host's own locale elsewhere are left as they are.
+class CNumbersWhileDriverWorks {
+public:
+    CNumbersWhileDriverWorks()
+        : m_numbers(newlocale(LC_NUMERIC_MASK, "C", duplocale(uselocale(locale_t(nullptr))))),
+          m_previous(m_numbers ? uselocale(m_numbers) : locale_t(nullptr))
+    {
+        if (!m_numbers)
+            throw DbError(QStringLiteral("the C locale for the ODBC driver's numbers cannot be made"));
+    }
+    ~CNumbersWhileDriverWorks()
+    {
+        uselocale(m_previous);
+        freelocale(m_numbers);
+    }
+    CNumbersWhileDriverWorks(const CNumbersWhileDriverWorks&) = delete;
+    CNumbersWhileDriverWorks& operator=(const CNumbersWhileDriverWorks&) = delete;
+
+private:
+    locale_t m_numbers;
+    locale_t m_previous;
+};
+
+} // namespace
 
 struct OdbcSession {
     SQLHENV env = SQL_NULL_HENV;
@@ -339,6 +371,7 @@ public:
 
     Outcome execute(const std::vector<Value>& values) override
     {
+        const CNumbersWhileDriverWorks numbers;
         const SQLHSTMT stmt = m_handle.get(m_text);
         std::deque<Bound> bound(m_occurrences.size());
         for (size_t k = 0; k < m_occurrences.size(); ++k) {
@@ -382,6 +415,7 @@ public:
 
     std::vector<Cell> execute(const std::vector<Value>& values) override
     {
+        const CNumbersWhileDriverWorks numbers;
         const SQLHSTMT stmt = m_handle.get(m_text);
         std::deque<Bound> bound(m_params.size());
         for (qsizetype i = 0; i < m_params.size(); ++i) {
@@ -467,6 +501,7 @@ OdbcDriver::~OdbcDriver() = default;
 
 void OdbcDriver::open(const ConnectionSettings& settings)
 {
+    const CNumbersWhileDriverWorks numbers;
     m_session.reset();
     QStringList parts{QStringLiteral("DRIVER=") + braced(m_odbcDriverName)};
     if (!settings.server.isEmpty())
@@ -592,6 +627,7 @@ std::unique_ptr<Statement> OdbcDriver::prepare(const ParsedStatement& statement)
 
 std::unique_ptr<ProcCall> OdbcDriver::prepareProc(const QString& name)
 {
+    const CNumbersWhileDriverWorks numbers; // the description's sizes come as text
     // The name goes into the call text: only a plain, possibly qualified, name.
     static const QRegularExpression plainName(
         QStringLiteral(R"(^[A-Za-z_#][A-Za-z0-9_$#@]*(\.[A-Za-z_#][A-Za-z0-9_$#@]*)?$)"));

@@ -8,6 +8,8 @@
 
 #include <QDateTime>
 
+#include <clocale>
+
 using namespace jrx::db;
 using jrx::TDateTime;
 using jrx::db::test::Via;
@@ -139,6 +141,20 @@ TEST_P(QueryTest, NumbersBeyondThirtyTwoBitsAreRefusedAsIntegers)
     EXPECT_EQ(q->fieldAsInteger("near"), 2147483647);
     EXPECT_EQ(q->fieldAsFloat("big"), 3000000000.0L);
     EXPECT_EQ(q->fieldValue(0).toLongLong(), 3000000000LL);
+}
+
+// Under a comma-decimal locale (the suite's second run) numbers still cross
+// both drivers with their point, and the thread is left on the host's own
+// locale (this test's thread never chooses one of its own).
+TEST_P(QueryTest, NumbersCrossTheDriverWhateverTheHostsLocale)
+{
+    auto q = query({"select cast(:rate as numeric(8,4)) rate, cast(1234.5 as double precision) d"});
+    q->setParamFloat("rate", 7.25);
+    q->open();
+    EXPECT_EQ(q->fieldAsFloat("rate"), 7.25L);
+    EXPECT_EQ(q->fieldAsText("rate"), QStringLiteral("7.25"));
+    EXPECT_EQ(q->fieldAsFloat("d"), 1234.5L);
+    EXPECT_EQ(uselocale(locale_t(nullptr)), LC_GLOBAL_LOCALE);
 }
 
 TEST_P(QueryTest, ValuesMakeTheRoundTripUnchanged)
