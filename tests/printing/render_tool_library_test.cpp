@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 
 using namespace jrx;
 
@@ -108,4 +109,67 @@ TEST_F(RenderToolLibrary, ALibraryThatCannotStartEndsWithAnErrorNotAWait)
         EXPECT_FALSE(r.err.contains("arguments")) << r.err.toStdString();
         EXPECT_FALSE(QFile::exists(work + "/none.pdf"));
     }
+}
+
+// The shipped tax invoice for the 60-line order: an original and a copy of
+// three pages each, Buddhist-era date, the document number as Code 128, a
+// PromptPay code for the amount due, totals carried from page to page and
+// only the discount lines the order has.
+TEST_F(RenderToolLibrary, TaxInvoiceExamplePrintsOriginalAndCopyWithCodesAndCarriedTotals)
+{
+    const ToolRun r = render({"templates/tax_invoice.xml", "--library", "12 7 shop01 X", "--docno", "SO6900002",
+                              "--pdf", work + "/iv.pdf", "--jpeg", work + "/iv.jpg"});
+    ASSERT_TRUE(r.finished);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(test::pdfInfo(work + "/iv.pdf", "Pages"), "6");
+    EXPECT_EQ(test::pdfInfo(work + "/iv.pdf", "Title"), "ใบกำกับภาษี/ใบเสร็จรับเงิน SO6900002");
+    const QStringList pages = test::pdfText(work + "/iv.pdf").split(u'\f', Qt::SkipEmptyParts);
+    ASSERT_EQ(pages.size(), 6);
+    for (int i = 0; i < 6; ++i) {
+        const QString caption = i < 3 ? "ต้นฉบับ" : "สำเนา";
+        EXPECT_TRUE(pages[i].contains("\n" + caption + "\n")) << "page " << i + 1;
+        EXPECT_TRUE(pages[i].contains(QString("SO6900002 %1 หน้า %2/3").arg(caption).arg(i % 3 + 1))) << i + 1;
+        EXPECT_TRUE(pages[i].contains("วันที่ 19 ธันวาคม 2569")) << "page " << i + 1;
+    }
+
+    // What each page carries is the sum of the amounts printed up to it.
+    static const QRegularExpression row(QStringLiteral("^\\d+ P\\d+ .* ([0-9,]+\\.\\d\\d)$"),
+                                        QRegularExpression::MultilineOption);
+    const auto money = [](QString s) { return s.remove(u',').toDouble(); };
+    double printed = 0;
+    for (int i = 0; i < 3; ++i) {
+        for (auto it = row.globalMatch(pages[i]); it.hasNext();)
+            printed += money(it.next().captured(1));
+        const QString carried = QString::number(printed, 'f', 2);
+        const QRegularExpression forward(QStringLiteral("ยอดยกไป ([0-9,.]+)")),
+            brought(QStringLiteral("ยอดยกมา ([0-9,.]+)"));
+        if (i < 2) {
+            EXPECT_EQ(QString::number(money(forward.match(pages[i]).captured(1)), 'f', 2), carried) << "page " << i + 1;
+            EXPECT_EQ(QString::number(money(brought.match(pages[i + 1]).captured(1)), 'f', 2), carried)
+                << "page " << i + 2;
+        } else {
+            EXPECT_FALSE(pages[i].contains("ยอดยกไป")) << "the last page carries nothing";
+        }
+    }
+    EXPECT_EQ(QString::number(printed, 'f', 2), "139048.96") << "the order's subtotal";
+    EXPECT_FALSE(pages[0].contains("ยอดยกมา"));
+
+    // Two of the three discount lines, since the order has two discounts.
+    EXPECT_TRUE(pages[2].contains("หัก ส่วนลดโรงแรมประจำ 5% 6,952.45")) << pages[2].toStdString();
+    EXPECT_TRUE(pages[2].contains("หัก ส่วนลดพิเศษ 500.00")) << pages[2].toStdString();
+    EXPECT_EQ(pages[2].count("หัก "), 2);
+
+    const auto decoded = [](const QString& image) {
+        QProcess p;
+        p.start("zbarimg", {"-q", image});
+        p.waitForFinished(60000);
+        return QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    };
+    EXPECT_EQ(decoded(work + "/iv.1.jpg"), QStringList{"CODE-128:SO6900002"});
+    // PromptPay to the company's tax ID for 140,808.27 baht; the check 60F1
+    // was worked out apart from the library, with Python's binascii.crc_hqx.
+    EXPECT_EQ(decoded(work + "/iv.3.jpg"),
+              (QStringList{"QR-Code:00020101021229370016A000000677010111021301055612345675303764"
+                           "5409140808.275802TH630460F1",
+                           "CODE-128:SO6900002"}));
 }
