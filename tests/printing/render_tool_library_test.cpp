@@ -157,7 +157,7 @@ TEST_F(RenderToolLibrary, TaxInvoiceExamplePrintsOriginalAndCopyWithCodesAndCarr
     // Two of the three discount lines, since the order has two discounts.
     EXPECT_TRUE(pages[2].contains("หัก ส่วนลดโรงแรมประจำ 5% 6,952.45")) << pages[2].toStdString();
     EXPECT_TRUE(pages[2].contains("หัก ส่วนลดพิเศษ 500.00")) << pages[2].toStdString();
-    EXPECT_EQ(pages[2].count("หัก "), 2);
+    EXPECT_EQ(pages[2].count("หัก"), 2);
 
     const auto decoded = [](const QString& image) {
         QProcess p;
