@@ -200,7 +200,9 @@ public:
                                long double chqdue, long double oldchqdue, long double chqwait, long double oldchqwait,
                                long double chqrtd, long double oldchqrtd);
     // Whether a credit sale of Total fits the customer's credit limit, or an
-    // authorizer approved it (logged with FApproved).
+    // authorizer approved it (logged with FApproved). Balance, Total and the
+    // limit are compared in whole satang, as the columns hold them. Raises
+    // jrx::Error, before anything is read, for a Total that is not finite.
     bool CreditOk(int32_t CustomerId, long double Total);
 
     // --- Prices and tax rates -----------------------------------------------

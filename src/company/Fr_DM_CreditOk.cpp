@@ -1,19 +1,31 @@
 #include "company/Fr_DM.h"
 
+#include "company/finite_amount.h"
 #include "config/Fr_DmConfig.h"
 #include "dialogs/Fr_Approve.h"
 #include "platform/base/number_text.h"
 #include "platform/db/query.h"
 #include "platform/ui/message_box.h"
 
+#include <cmath>
+
 namespace {
 
 constexpr int32_t SaleOverCreditLimit = 202; // the authorizers' action number
+
+// An amount in whole satang, as the columns hold amounts: a total that
+// arrives as a double (2499.55 is 2499.5500000000001819) must not tip a sale
+// over a limit that it reaches exactly.
+long double satang(long double amount)
+{
+    return std::round(static_cast<long double>(jrx::roundDecimal(static_cast<double>(amount), 2)) * 100.0L);
+}
 
 } // namespace
 
 bool TDM::CreditOk(int32_t CustomerId, long double Total)
 {
+    requireFiniteAmount("CreditOk", "Total", Total);
     requireSharedQueries();
     if (!QConfig->active())
         QConfig->open();
@@ -25,14 +37,14 @@ bool TDM::CreditOk(int32_t CustomerId, long double Total)
     QChkCredit->open();
     const long double creditLimit = QChkCredit->fieldAsFloat(QStringLiteral("CreditLimit"));
     const long double balance = QChkCredit->fieldAsFloat(QStringLiteral("Balance"));
-    if (creditLimit <= 0 || balance + Total <= creditLimit)
+    if (creditLimit <= 0 || satang(balance) + satang(Total) <= satang(creditLimit))
         return true;
 
     const QString available = jrx::formatGeneral(creditLimit - balance);
     if (DmConfig->ShowThai)
-        jrx::ui::showPlainMessage(QStringLiteral("ยอดเกินวงเงินเครดิต\n\nลูกค้ามีวงเงินเครดิตคงเหลือ ") + available);
+        jrx::ui::showPlainMessage(QStringLiteral("ยอดเกินวงเงินเครดิต\r\rลูกค้ามีวงเงินเครดิตคงเหลือ ") + available);
     else
-        jrx::ui::showPlainMessage(QStringLiteral("Over Credit Limit\n\nCredit Available ") + available);
+        jrx::ui::showPlainMessage(QStringLiteral("Over Credit Limit\r\rCredit Available ") + available);
 
     bool approved = false;
     {

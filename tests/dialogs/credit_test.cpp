@@ -6,6 +6,7 @@
 #include "config/Fr_DmConfig.h"
 #include "dialogs/Fr_Approve.h"
 #include "platform/db/db_error.h"
+#include "platform/db/query.h"
 
 #include "support/modal_driver.h"
 
@@ -56,13 +57,42 @@ TEST_F(CreditTest, WithoutTheLockEverySalePasses)
         BoxCatcher boxes;
         EXPECT_TRUE(DM->CreditOk(Customer1, 1000000));
         EXPECT_TRUE(boxes.texts().isEmpty());
+        EXPECT_FALSE(DM->QChkCredit->active()) << "the customer was read";
         JRXLibClose();
     }
 }
 
 TEST_F(CreditTest, SalesUpToTheLimitPass)
 {
+    // Balances with satang: 7500.45 of 10000, 0.10 of 0.30, 900.05 (450.02 +
+    // 450.03) of 1000.10.
+    atEnd(Shop, QStringLiteral("delete from customer where id between 9401 and 9409"));
+    atEnd(Shop, QStringLiteral("delete from ivhd where id between 9401 and 9409"));
+    companySql(
+        QStringLiteral("insert into customer (id, code, creditlimit, delflag) values"
+                       " (9401, 'T9401', 10000, 'N'), (9402, 'T9402', 0.30, 'N'), (9403, 'T9403', 1000.10, 'N')"));
+    companySql(
+        QStringLiteral("insert into ivhd (id, ivno, ivdate, ivtype, customer, total, rcptamount, delflag) values"
+                       " (9401, 'T9401', '2026-12-01', 'C', 9401, 7500.45, 0, 'N'),"
+                       " (9402, 'T9402', '2026-12-01', 'C', 9402, 0.10, 0, 'N'),"
+                       " (9403, 'T9403', '2026-12-01', 'C', 9403, 450.02, 0, 'N'),"
+                       " (9404, 'T9404', '2026-12-01', 'C', 9403, 450.03, 0, 'N')"));
     startWithLock(QStringLiteral("'Y'"));
+    const struct {
+        int32_t customer;
+        double total; // as a host holds a document's total
+    } exactlyTheLimit[] = {{9401, 2499.55}, {9402, 0.2}, {9403, 0.1 + 0.2 + 99.75}, {9403, 100.05}};
+    for (const auto& sale : exactlyTheLimit) {
+        SCOPED_TRACE(testing::Message() << sale.customer << " " << sale.total);
+        BoxCatcher boxes;
+        EXPECT_TRUE(DM->CreditOk(sale.customer, sale.total));
+        EXPECT_TRUE(boxes.texts().isEmpty());
+    }
+    // One satang more is over the limit.
+    BoxCatcher over;
+    EXPECT_FALSE(creditOk(9401, 2499.56, escape));
+    EXPECT_EQ(over.texts(), QStringList{QStringLiteral("Over Credit Limit\r\rCredit Available 2499.55")});
+
     BoxCatcher boxes;
     EXPECT_TRUE(DM->CreditOk(Customer1, 1000)); // 9000 + 1000 is the limit exactly
     EXPECT_TRUE(DM->CreditOk(3, 1000000)); // no limit
@@ -82,9 +112,9 @@ struct OverCase {
 TEST_F(CreditTest, ASaleOverTheLimitShowsWhatIsLeftAndAsksForApproval)
 {
     const OverCase cases[] = {
-        {Customer1, 1000.01L, false, QStringLiteral("Over Credit Limit\n\nCredit Available 1000")},
-        {Customer1, 1000.01L, true, QStringLiteral("ยอดเกินวงเงินเครดิต\n\nลูกค้ามีวงเงินเครดิตคงเหลือ 1000")},
-        {Customer2, 1, false, QStringLiteral("Over Credit Limit\n\nCredit Available -250")},
+        {Customer1, 1000.01L, false, QStringLiteral("Over Credit Limit\r\rCredit Available 1000")},
+        {Customer1, 1000.01L, true, QStringLiteral("ยอดเกินวงเงินเครดิต\r\rลูกค้ามีวงเงินเครดิตคงเหลือ 1000")},
+        {Customer2, 1, false, QStringLiteral("Over Credit Limit\r\rCredit Available -250")},
     };
     startWithLock(QStringLiteral("'Y'"));
     for (const OverCase& c : cases) {
@@ -94,6 +124,7 @@ TEST_F(CreditTest, ASaleOverTheLimitShowsWhatIsLeftAndAsksForApproval)
         EXPECT_FALSE(creditOk(c.customer, c.total, escape));
         EXPECT_EQ(boxes.texts(), QStringList{c.message});
         EXPECT_TRUE(boxes.boxes().value(0).plain);
+        EXPECT_EQ(boxes.boxes().value(0).lines, 3) << "each carriage return breaks the line";
         EXPECT_EQ(approvalAction, 202);
         EXPECT_TRUE(logSince().isEmpty()) << "nothing is logged when the sale is not approved";
     }
@@ -109,7 +140,7 @@ TEST_F(CreditTest, AnApprovedSaleIsLoggedWithItsTotal)
         form.Password->setText(QStringLiteral("credit202"));
         clickButton(&form, QStringLiteral("Approved"));
     }));
-    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Over Credit Limit\n\nCredit Available 1000")});
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Over Credit Limit\r\rCredit Available 1000")});
     EXPECT_EQ(logSince(), QStringList{QStringLiteral("12|1|อนุมัตขายเชื่อ 1500.5")});
 }
 

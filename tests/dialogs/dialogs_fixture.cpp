@@ -13,6 +13,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -133,7 +134,9 @@ bool BoxCatcher::eventFilter(QObject* watched, QEvent* event)
 {
     auto* box = qobject_cast<QMessageBox*>(watched);
     if (box && event->type() == QEvent::Show) {
-        m_boxes.append({box->text(), box->icon() == QMessageBox::NoIcon, box->icon() == QMessageBox::Critical});
+        const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        const int lines = label ? qRound(double(label->sizeHint().height()) / label->fontMetrics().lineSpacing()) : 0;
+        m_boxes.append({box->text(), box->icon() == QMessageBox::NoIcon, box->icon() == QMessageBox::Critical, lines});
         // Answered once its own event loop runs.
         QTimer::singleShot(0, box, [box] {
             QAbstractButton* answer = box->defaultButton();

@@ -72,6 +72,7 @@ public:
         QString text;
         bool plain = false; // no icon: the platform's plain box
         bool error = false; // the error icon
+        int lines = 0; // lines of text as the box draws them
     };
     BoxCatcher();
     ~BoxCatcher() override;
