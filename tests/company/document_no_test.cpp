@@ -72,6 +72,21 @@ TEST_F(DocumentNoTest, NextDocNoNumbersInTheYearOfTheDocumentDate)
     EXPECT_TRUE(DM->QNextDocNo->active());
 }
 
+TEST_F(DocumentNoTest, ACodeWithANulOrAHalfSurrogateNumbersNoSeries)
+{
+    startModule();
+    for (const QString& code :
+         {QStringLiteral("TSTN") + QChar(0) + QStringLiteral("zz"), QStringLiteral("TSTN") + QChar(0xDC00)}) {
+        try {
+            DM->NextDocNo(code, day(2026, 1, 1));
+            ADD_FAILURE() << "numbered";
+        } catch (const jrx::db::DbError& e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("parameter getdoccode:"))) << e.message().toStdString();
+        }
+    }
+    EXPECT_EQ(scalar("select lastno from documentno where id = 9005").toInt(), 0);
+}
+
 TEST_F(DocumentNoTest, NextDocNoRaisesTheServersRefusal)
 {
     startModule();

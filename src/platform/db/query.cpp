@@ -5,6 +5,7 @@
 #include "platform/db/db_error.h"
 #include "platform/db/driver.h"
 #include "platform/db/result_set.h"
+#include "platform/db/sendable_text.h"
 #include "platform/db/statement_parser.h"
 
 namespace jrx::db {
@@ -82,6 +83,7 @@ void Query::setParam(const QString& name, const Value& value)
     const int index = p.statement.indexOf(name);
     if (index < 0)
         throw DbError(QStringLiteral("parameter not found: %1").arg(name), {}, statement());
+    requireSendable(name, value);
     p.values[index] = value;
 }
 

@@ -45,7 +45,8 @@ public:
     QString statement() const; // the lines joined with "\n"
 
     // Parameters, bound by name in any letter case. Raises DbError when the
-    // statement has no parameter of that name.
+    // statement has no parameter of that name, and, naming it, for text no
+    // server would receive whole (requireSendable).
     void setParam(const QString& name, const Value& value);
     void setParamText(const QString& name, const QString& value) { setParam(name, value); }
     void setParamInteger(const QString& name, int64_t value) { setParam(name, value); }

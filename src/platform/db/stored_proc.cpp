@@ -5,6 +5,7 @@
 #include "platform/db/db_error.h"
 #include "platform/db/driver.h"
 #include "platform/db/names.h"
+#include "platform/db/sendable_text.h"
 
 namespace jrx::db {
 
@@ -95,7 +96,9 @@ void StoredProc::setParam(const QString& name, const Value& value)
 {
     if (!prepared())
         prepare();
-    m_state->values[paramIndex(name)] = value;
+    const int index = paramIndex(name);
+    requireSendable(name, value);
+    m_state->values[index] = value;
 }
 
 void StoredProc::execProc()

@@ -40,7 +40,9 @@ public:
     bool prepared() const;
     const QList<ProcParam>& params() const; // empty until prepared
 
-    void setParam(const QString& name, const Value& value); // prepares first if needed
+    // Prepares first if needed. Raises DbError, naming the parameter, for text
+    // no server would receive whole (requireSendable).
+    void setParam(const QString& name, const Value& value);
     void setParamText(const QString& name, const QString& value) { setParam(name, value); }
     void setParamInteger(const QString& name, int64_t value) { setParam(name, value); }
     void setParamFloat(const QString& name, double value) { setParam(name, value); }

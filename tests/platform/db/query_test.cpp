@@ -418,6 +418,46 @@ TEST(SqlServerConnection, ARefusedConnectionSaysSoWithoutThePassword)
     }
 }
 
+TEST_P(QueryTest, TextThatNoServerReceivesWholeIsRefusedNamingTheParameter)
+{
+    auto create = query({"create temporary table sent_text (t varchar(50))"});
+    create->execSQL();
+    auto insert = query({"insert into sent_text (t) values (:GetText)"});
+    const QChar high(0xD83D), low(0xDE00);
+    const struct {
+        const char* what;
+        QString text;
+    } refused[] = {
+        {"a NUL inside", QStringLiteral("TST") + QChar(0) + QStringLiteral("zz")},
+        {"a NUL alone", QString(QChar(0))},
+        {"a high surrogate before a letter", QStringLiteral("a") + high + QStringLiteral("b")},
+        {"a high surrogate at the end", QStringLiteral("ab") + high},
+        {"a low surrogate alone", QStringLiteral("a") + low + QStringLiteral("b")},
+        {"the halves in the wrong order", QString(low) + high},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        try {
+            insert->setParamText("gettext", c.text);
+            ADD_FAILURE() << "accepted";
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.message().startsWith("parameter gettext:")) << e.message().toStdString();
+        }
+    }
+    // Whole pairs, and NULL, go through unchanged.
+    const QString face = QStringLiteral("ยิ้ม ") + high + low + QStringLiteral(" ok");
+    insert->setParamText("GetText", face);
+    insert->execSQL();
+    insert->setParam("GetText", Value{});
+    insert->execSQL();
+    auto read = query({"select t from sent_text order by t nulls last"});
+    read->open();
+    ASSERT_EQ(read->recordCount(), 2);
+    EXPECT_EQ(read->fieldAsText("t"), face);
+    read->next();
+    EXPECT_TRUE(read->isNull("t"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, QueryTest, ::testing::Values(Via::Libpq, Via::Odbc), test::viaName);
 
 } // namespace

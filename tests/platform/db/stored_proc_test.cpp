@@ -228,6 +228,21 @@ TEST_P(StoredProcTest, ThePostingFunctionsRefuseAmountsThatAreNotFinite)
     EXPECT_EQ(stored(), 0);
 }
 
+TEST_P(StoredProcTest, TextThatNoServerReceivesWholeIsRefusedNamingTheParameter)
+{
+    auto shop = test::openConnection(GetParam(), "shop01");
+    auto post = proc(*shop, "update_productonhand");
+    for (const QString& branch : {QStringLiteral("HQ") + QChar(0) + QStringLiteral("X"),
+                                  QStringLiteral("H") + QChar(0xD800) + QStringLiteral("Q")}) {
+        try {
+            post->setParamText("GetBranchCode", branch);
+            ADD_FAILURE() << "accepted";
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.message().startsWith("parameter GetBranchCode:")) << e.message().toStdString();
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, StoredProcTest, ::testing::Values(Via::Libpq, Via::Odbc, Via::OdbcCallEscape),
                          test::viaName);
 
