@@ -88,6 +88,12 @@ struct TextLayouts::Private {
 
     PangoLayout* layout(const TextItem& item)
     {
+        if (item.text.size() > kMaxLength)
+            throw Error(QStringLiteral("A text of %1 characters (\"%2...\") is longer than a report lays out "
+                                       "(at most %3); shorten it or split it over several objects.")
+                            .arg(item.text.size())
+                            .arg(item.text.left(40))
+                            .arg(kMaxLength));
         const LayoutKey key(item);
         if (PangoLayout* cached = cache.value(key))
             return cached;

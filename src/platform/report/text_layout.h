@@ -17,6 +17,13 @@ namespace jrx::report {
 // One instance serves the whole process (the library runs on one thread).
 class TextLayouts {
 public:
+    // The longest text one object may hold, in UTF-16 code units. Wrapping
+    // and cutting one paragraph over pages costs far more than in proportion
+    // to its length (64 K characters of Thai take about a second, four times
+    // as many several hundred), so a longer text is refused: every call below
+    // raises jrx::Error for it, naming its length and how it starts.
+    static constexpr qsizetype kMaxLength = 65536;
+
     // The instance, made by prepareInBackground() (waiting for it) or else here.
     static TextLayouts& shared();
     // Makes the instance on a thread of its own: fontconfig reads its

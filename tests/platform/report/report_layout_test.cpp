@@ -2,7 +2,9 @@
 // boxes, seen in the prepared pages and in what the PDF reader gets back.
 #include "report_readers.h"
 
+#include "platform/base/error.h"
 #include "platform/report/export.h"
+#include "platform/report/text_layout.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -177,6 +179,35 @@ TEST(ReportLayout, StretchingThaiTextWrapsAtWordsAndPushesWhatFollows)
                                QStringLiteral("ใบสั่งขาย"),    QStringLiteral("ฝ่ายขาย"), QStringLiteral("เอกสาร")};
     for (const QString& w : words)
         EXPECT_TRUE(test::pdfText(pdf).contains(w)) << w.toStdString();
+}
+
+// One text that long would hold the program for minutes: refused, with a
+// message, while a text at the limit still prepares.
+TEST(ReportLayout, ATextBeyondTheLongestLaidOutIsRefusedWithItsLength)
+{
+    const struct {
+        qsizetype length;
+        bool refused;
+    } cases[] = {{TextLayouts::kMaxLength, false}, {TextLayouts::kMaxLength + 1, true}, {1600000, true}};
+    for (const auto& c : cases) {
+        QString text = QStringLiteral("เงื่อนไข ").repeated(int(c.length / 9 + 1)).left(c.length);
+        const QString xml = QStringLiteral(R"(<report version="1">
+  <reportTitle height="8">
+    <text name="Terms" x="0" y="0" width="180" height="8" size="10" wrap="false">%1</text>
+  </reportTitle>
+</report>)")
+                                .arg(text);
+        try {
+            const Document doc = prepare(test::templateFromText(xml), ReportContext());
+            EXPECT_FALSE(c.refused) << c.length;
+            EXPECT_TRUE(findText(doc.pages.at(0), text)) << c.length;
+        } catch (const Error& error) {
+            EXPECT_TRUE(c.refused) << c.length << ": " << error.message().toStdString();
+            EXPECT_TRUE(error.message().startsWith(QStringLiteral("A text of %1 characters (\"เงื่อนไข").arg(c.length)))
+                << error.message().toStdString();
+            EXPECT_TRUE(error.message().contains(QStringLiteral("(at most 65536)"))) << error.message().toStdString();
+        }
+    }
 }
 
 TEST(ReportLayout, MarkupPicturesAndCheckBoxes)
