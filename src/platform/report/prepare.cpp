@@ -322,9 +322,10 @@ private:
             ++m_lines.back();
             masterMoved(d.dataset);
             openGroups(d, groupValues, groupOpen);
-            accumulate(d);
+            // Counted once its page is known: the page it leaves must not.
             if (d.band.startNewPage && m_lines.back() > 1)
                 newPageIfUsed();
+            accumulate(d);
             printBand(d.band, &d);
             for (const DataBandDef& detail : d.details)
                 runData(detail);

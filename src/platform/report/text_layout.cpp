@@ -244,6 +244,8 @@ bool TextLayouts::fits(const TextItem& item)
     // than its box loses nothing when its letters stay inside.
     PangoLayout* l = d->layout(item);
     const Placement p = placementOf(l, item);
+    if (!p.outside(item.box))
+        return true; // not even clipped
     PangoRectangle ink;
     pango_layout_get_extents(l, &ink, nullptr);
     const Placement drawn{p.x + double(ink.x) / PANGO_SCALE, p.y + double(ink.y) / PANGO_SCALE,

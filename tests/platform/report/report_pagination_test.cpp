@@ -79,23 +79,25 @@ TEST(ReportPagination, CarriedForwardTotalsCountExactlyTheRowsPrintedSoFar)
     context.addDataset(QStringLiteral("Rows"), &data);
     const struct {
         const char* name;
+        const char* band; // the data band's further attributes
         const char* memo; // the row's second object
     } cases[] = {
-        {"fixed rows", ""},
-        {"rows that stretch",
+        {"fixed rows", "", ""},
+        {"rows that stretch", "",
          R"(<text name="Memo" y="6" width="100" height="0" size="9" stretch="true">[&lt;Rows."memo"&gt;]</text>)"},
+        {"a page for every row", R"(startNewPage="true")", ""},
     };
     for (const auto& c : cases) {
         const QString xml = QStringLiteral(R"(<report version="1">
   <page width="148" height="150"/>
   <pageHeader height="8" printOnFirstPage="false"><text name="Forward" width="120" height="8">ยอดยกมา [Sum(&lt;Rows."amount"&gt;, Row, 'report')]</text></pageHeader>
-  <masterData name="Row" dataset="Rows" height="6">
+  <masterData name="Row" dataset="Rows" height="6" %1>
     <text name="Line" width="120" height="6">แถว [&lt;Rows."n"&gt;] จำนวน [&lt;Rows."amount"&gt;]</text>
-    %1
+    %2
   </masterData>
   <pageFooter height="8"><text name="Carried" width="120" height="8">ยอดยกไป [Sum(&lt;Rows."amount"&gt;, Row, 'report')] รายการ [Count(Row, 'report')] หน้านี้ [Sum(&lt;Rows."amount"&gt;, Row)]</text></pageFooter>
 </report>)")
-                                .arg(QString::fromUtf8(c.memo));
+                                .arg(QString::fromUtf8(c.band), QString::fromUtf8(c.memo));
         const QString pdf = test::preparePdf(xml, context);
         const QStringList pages = pagesOf(pdf);
         ASSERT_GE(pages.size(), 3) << c.name;
