@@ -35,3 +35,6 @@ jrx_bench_program(bench-show
 jrx_bench_program(bench-thai-words
   SOURCES ${JRX_BENCH_DIR}/thai_words.cpp
   LIBS jrx_core)
+jrx_bench_program(bench-till-load
+  SOURCES ${JRX_BENCH_DIR}/till_load.cpp
+  LIBS jrx_core)

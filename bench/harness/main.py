@@ -13,6 +13,7 @@ import signal
 import sys
 from pathlib import Path
 
+import load
 import measure
 import orders
 import render_case
@@ -70,7 +71,7 @@ def main(argv):
     text = report.text()
     print(text)
     target = build / "bench" / "smoke-RESULTS.md" if args.smoke else ROOT / "bench" / "RESULTS.md"
-    report.write(target)
+    report.write(target, keep=() if args.smoke else (load.HEADING,))
     print(f"bench: report written to {target}", file=sys.stderr)
     for failure in failures:
         print(f"bench: FAILED: {failure}", file=sys.stderr)

@@ -40,9 +40,33 @@ class Report:
                 lines.append("")
         return "\n".join(lines)
 
-    def write(self, path: Path):
+    def write(self, path: Path, keep=()):
+        """Writes the report; sections of the old file whose headings are in
+        keep (written by other runs, such as the load test) stay at its end."""
         path.parent.mkdir(parents=True, exist_ok=True)
-        path.write_text(self.text())
+        old = path.read_text() if path.exists() else ""
+        kept = [section_of(old, heading) for heading in keep]
+        path.write_text("\n".join([self.text().rstrip() + "\n", *[text for text in kept if text]]))
+
+
+def section_of(text, heading):
+    """The "## heading" section of a report's text, up to the next one; "" when absent."""
+    marker = f"## {heading}"
+    start = text.find(marker)
+    if start < 0:
+        return ""
+    end = text.find("\n## ", start + len(marker))
+    return text[start:end + 1] if end >= 0 else text[start:]
+
+
+def replace_section(path: Path, heading, section):
+    """Puts section in place of the file's section of heading, or at its end."""
+    old = path.read_text() if path.exists() else ""
+    current = section_of(old, heading)
+    if current:
+        path.write_text(old.replace(current, section, 1))
+    else:
+        path.write_text(old.rstrip() + "\n\n" + section)
 
 
 def _revision():

@@ -1,6 +1,7 @@
 #include "support/library_work_folder.h"
 
 #include "core/deployment_settings.h"
+#include "support/test_db.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -10,10 +11,32 @@
 
 namespace jrx::test {
 
+namespace {
+
+enum class Route { Direct, Pooler, PoolerOpenedWhole };
+Route route = Route::Direct;
+
+} // namespace
+
+void LibraryWorkFolder::routeThroughPooler()
+{
+    route = Route::Pooler;
+}
+
 LibraryWorkFolder::LibraryWorkFolder(const QString& name) : m_path(scratchDir(name)), m_previous(QDir::currentPath())
 {
     write(QStringLiteral("databasetype.dat"), "PGSQL\r\n");
-    write(QStringLiteral("Server.Dat"), serviceEnv("JRX_PG_SOCKET_DIR").toUtf8() + "\r\n");
+    if (route == Route::Direct) {
+        write(QStringLiteral("Server.Dat"), serviceEnv("JRX_PG_SOCKET_DIR").toUtf8() + "\r\n");
+    } else {
+        write(QStringLiteral("Server.Dat"), serviceEnv("JRX_PGBOUNCER_SOCKET_DIR").toUtf8() + "\r\n");
+        qputenv("JRX_DB_POOLER", "transaction");
+        if (route == Route::Pooler) {
+            openWholePool(QStringLiteral("jrx_config_mkp"));
+            openWholePool(QStringLiteral("shop01"));
+            route = Route::PoolerOpenedWhole;
+        }
+    }
     QDir::setCurrent(m_path);
     core::reloadDeploymentSettings(m_path);
 }

@@ -17,6 +17,14 @@ public:
     LibraryWorkFolder(const LibraryWorkFolder&) = delete;
     LibraryWorkFolder& operator=(const LibraryWorkFolder&) = delete;
 
+    // From now on in this process, the folders made send the library through
+    // the private transaction pooler: Server.Dat names its socket directory
+    // and the deployment's pooler setting (JRX_DB_POOLER) is "transaction".
+    // The first such folder has both databases' pools opened whole, so one
+    // connection's consecutive transactions run on different server
+    // connections and whatever the library left on one would be missed.
+    static void routeThroughPooler();
+
     const QString& path() const { return m_path; }
     // Writes (or replaces) a file of the folder; fails the test when it cannot.
     void write(const QString& fileName, const QByteArray& content) const;
