@@ -34,11 +34,18 @@ void wipe(void* data, size_t size)
     explicit_bzero(data, size);
 }
 
+// Whether libcrypt computes hashes of the method a "$"-value names: the
+// preferred methods and every older one it still offers.
+bool methodUsable(int checked)
+{
+    return checked == CRYPT_SALT_OK || checked == CRYPT_SALT_METHOD_LEGACY || checked == CRYPT_SALT_TOO_CHEAP;
+}
+
 // The hash of `typed` with the method and salt of `storedHash`, or an empty
 // array when `storedHash` is not a complete hash that libcrypt can check.
 QByteArray hashLike(const QByteArray& storedHash, const QString& typed)
 {
-    if (!storedHash.startsWith('$') || crypt_checksalt(storedHash.constData()) != CRYPT_SALT_OK)
+    if (!methodUsable(crypt_checksalt(storedHash.constData())))
         return {};
     QByteArray phrase = typed.toUtf8();
     if (phrase.contains('\0')) {
@@ -66,6 +73,14 @@ bool passwordMatches(const QString& stored, const QString& typed)
     if (password.isEmpty())
         return false;
     const QByteArray storedBytes = password.toUtf8();
+    // Only a "$"-value can be told apart from a password; older hashes
+    // without one ("ab" + 11 letters) look like passwords and are taken so.
+    if (!storedBytes.startsWith('$'))
+        return equalInConstantTime(codeUnits(password), codeUnits(typed));
+    // A method this system will not compute any more: its hash is still no
+    // password, so typing the hash text must not approve.
+    if (crypt_checksalt(storedBytes.constData()) == CRYPT_SALT_METHOD_DISABLED)
+        return false;
     if (QByteArray hashed = hashLike(storedBytes, typed); !hashed.isEmpty()) {
         const bool same = equalInConstantTime(hashed, storedBytes);
         wipe(hashed.data(), size_t(hashed.size()));

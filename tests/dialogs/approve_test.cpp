@@ -50,12 +50,11 @@ protected:
         atEnd(Config, QStringLiteral("delete from username where id between 900 and 999"));
         atEnd(Config, QStringLiteral("delete from authorizelist where id between 900 and 999"));
         // Authorizers of the test action: id, code, own password, flag, action
-        // password. The password columns hold 100 characters: a SHA-512 hash
-        // fits with a salt of eight.
+        // password. A SHA-512 hash with the salt of sixteen that crypt makes
+        // is 106 characters long.
         addAuthorizer(901, QStringLiteral("TRAIL"), QStringLiteral("'own9  '"), QStringLiteral("'N'"),
                       QStringLiteral("null"));
-        addAuthorizer(902, QStringLiteral("HASHY"), sqlText(cryptHash("$y$", "hush-y")), QStringLiteral("'N'"),
-                      QStringLiteral("null"));
+        addAuthorizer(902, QStringLiteral("HASHY"), sqlText(hashY), QStringLiteral("'N'"), QStringLiteral("null"));
         addAuthorizer(903, QStringLiteral("HASH6"), QStringLiteral("'own-6'"), QStringLiteral("'Y'"),
                       sqlText(cryptHash("$6$saltsalt", "hush-6")));
         addAuthorizer(904, QStringLiteral("HASH2B"), QStringLiteral("null"), QStringLiteral("'Y'"),
@@ -68,6 +67,9 @@ protected:
                       QStringLiteral("''"));
         addAuthorizer(908, QStringLiteral("DOLLAR"), QStringLiteral("'$6$notahash'"), QStringLiteral("'N'"),
                       QStringLiteral("null"));
+        addAuthorizer(909, QStringLiteral("HASH5"), sqlText(hash5), QStringLiteral("'N'"), QStringLiteral("null"));
+        addAuthorizer(910, QStringLiteral("HASH1"), QStringLiteral("'own-1'"), QStringLiteral("'Y'"), sqlText(hash1));
+        addAuthorizer(911, QStringLiteral("HASH6L"), sqlText(hash6), QStringLiteral("'N'"), QStringLiteral("null"));
         startModules();
         markLog();
     }
@@ -115,6 +117,13 @@ protected:
         if (dialog->isVisible())
             pressKey(dialog, Qt::Key_Escape);
     }
+
+    // SHA-256 and MD5 hashes, which libcrypt offers as legacy methods, and a
+    // SHA-512 hash with a fresh salt of sixteen.
+    const QString hashY = cryptHash("$y$", "hush-y");
+    const QString hash5 = cryptHash("$5$", "hush-5");
+    const QString hash1 = cryptHash("$1$", "hush-1");
+    const QString hash6 = cryptHash("$6$", "hush-6l");
 };
 
 TEST_F(ApproveTest, EnterWalksTheTabOrderAndPressesTheFocusedButton)
@@ -237,6 +246,14 @@ TEST_F(ApproveTest, PasswordsAreCheckedOnTheRightPath)
         {TestAction, u("HASH6"), u("own-6"), false, 0, false},
         {TestAction, u("HASH2B"), u("hush-2b"), true, 7.5, false},
         {TestAction, u("HASH2B"), u("hush-2"), false, 0, false},
+        {TestAction, u("HASH5"), u("hush-5"), true, 0, true},
+        {TestAction, u("HASH5"), hash5, false, 0, false},
+        {TestAction, u("HASH1"), u("hush-1"), true, 7.5, false},
+        {TestAction, u("HASH1"), hash1, false, 0, false},
+        {TestAction, u("HASH6L"), u("hush-6l"), true, 0, true},
+        {TestAction, u("HASH6L"), hash6, false, 0, false},
+        // The hash text itself is no password.
+        {TestAction, u("HASHY"), hashY, false, 0, false},
         // A value that only looks like a hash is a plain password.
         {TestAction, u("DOLLAR"), u("$6$notahash"), true, 0, true},
         // Nothing stored: nothing typed does not match.
