@@ -44,11 +44,68 @@ TEST_F(CoreTest, StartUpSetsTheFieldsAndReadsTheCompany)
     for (size_t i = 0; i < std::size(expected); ++i)
         EXPECT_EQ(actual[i], expected[i]) << "identifier " << i;
 
-    // The kind read when connecting chose the PostgreSQL form of QOracle.
-    EXPECT_EQ(DM->QOracle->sql(),
-              QStringList({"select trandate ", "from tranjrxtoaccess ", "where status= 'Y' ", "order by trandate desc ",
-                           "limit 1 "}));
     EXPECT_EQ(DM->QTaxrate->statement(), "Select Id, Code, Rate \nFrom Tax \nWhere (Id = :GetCode)");
+}
+
+TEST_F(CoreTest, TheTwelveSharedQueriesCarryTheirStatementsLineByLine)
+{
+    startModule();
+    const struct {
+        const char* name;
+        jrx::db::Query* query;
+        QStringList lines;
+    } shared[] = {
+        {"QConfig", DM->QConfig, {"select * from config "}},
+        {"QChkPeriod", DM->QChkPeriod, {"select *  ", "from accountperiod ", "order by accountyear desc "}},
+        // The kind read when connecting chose the PostgreSQL form.
+        {"QOracle",
+         DM->QOracle,
+         {"select trandate ", "from tranjrxtoaccess ", "where status= 'Y' ", "order by trandate desc ", "limit 1 "}},
+        {"QStockUnitPrice",
+         DM->QStockUnitPrice,
+         {"select p.price,u.fraction,u.id ", "from productprice p ",
+          "inner join productunits u on (u.product=p.product) and (u.stockunitflag='Y') ",
+          "where (p.product = :getproduct)  and (p.pricetype = :gettype) and (u.id=p.productunits) "}},
+        {"QProductPrice",
+         DM->QProductPrice,
+         {"select price ", "from productprice ",
+          "where (product = :getproduct) and (productunits = :getunits) and (pricetype = :gettype) "}},
+        {"QPromotion",
+         DM->QPromotion,
+         {"select price,discpercent ", "from promotion_dt ",
+          "where product=:pid and productunits=:uid and pricetype=:tid and customer=:cid ",
+          "           and (:pdate between startdate and stopdate) ", "order by id desc "}},
+        {"QDocConvert",
+         DM->QDocConvert,
+         {"select d.id, d.code, d.description, d.prefix, d.lastno, d.documentlength, d.autorun, d.doctype ",
+          "from docnoconvert v ", "inner join documentno d on (v.documentno = d.id) ",
+          "where (v.code = :getcode) and (v.docyear=:getyear) "}},
+        {"QDocumentNo",
+         DM->QDocumentNo,
+         {"select d.code, d.description, d.prefix, d.lastno, d.documentlength, d.autorun ", "from documentno d ",
+          "where (d.code = :getcode) and (docyear=:getyear) "}},
+        {"QTax", DM->QTax, {"Select Id, Code, Rate ", "From Tax ", "Order By Code "}},
+        {"QTaxrate", DM->QTaxrate, {"Select Id, Code, Rate ", "From Tax ", "Where (Id = :GetCode)"}},
+        {"QTransport",
+         DM->QTransport,
+         {"Select Id, Code, Description, GroupCode ", "From Misc ", "Where (GroupCode = 'TRANSPORT') ",
+          "Order By Code "}},
+        {"QCustomerProductPrice",
+         DM->QCustomerProductPrice,
+         {"select C.Id Customer, ",
+          "       coalesce((Select Pc.price From ProductPrice Pc Where PriceType = C.PriceLevel And Pc.ProductUnits "
+          "= :ProductUnits), ",
+          "               (Select Pc.price From ProductPrice Pc Where PriceType = 19 And Pc.ProductUnits = "
+          ":ProductUnits)) Price ",
+          "from Customer C ", "Where C.Id = :Customer "}},
+    };
+    for (const auto& q : shared) {
+        SCOPED_TRACE(q.name);
+        ASSERT_NE(q.query, nullptr);
+        EXPECT_EQ(q.query->sql(), q.lines);
+        EXPECT_EQ(q.query->parent(), DM);
+        EXPECT_EQ(q.query->connection(), DM->PGDATA);
+    }
 }
 
 TEST_F(CoreTest, TranOracleDateIsDayZeroWithoutATransferOfStatusY)
