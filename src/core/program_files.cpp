@@ -21,9 +21,11 @@ std::optional<QString> readFirstLine(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     QByteArray line = file.readLine();
-    if (line.endsWith('\n'))
-        line.chop(1);
-    if (line.endsWith('\r'))
+    // A line ends at CR, LF or CR LF, whichever the file's writer used.
+    const qsizetype end = line.indexOf('\r');
+    if (end >= 0)
+        line.truncate(end);
+    else if (line.endsWith('\n'))
         line.chop(1);
     return QString::fromLocal8Bit(line);
 }

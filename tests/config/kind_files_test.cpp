@@ -60,6 +60,22 @@ std::vector<KindCase> kindCases()
          "jrx_config_mkp",
          {},
          true},
+        {"pgsql_cr_line_ends",
+         [](WorkingFolder& f) { kindFile(f, "PGSQL\rMSSQL\r"); },
+         "PGSQL",
+         "PostgreSQL",
+         5432,
+         "jrx_config_mkp",
+         {},
+         true},
+        {"refused_kind_with_cr_line_ends_has_no_cr_in_its_message",
+         [](WorkingFolder& f) { kindFile(f, "oracle\rPGSQL\r"); },
+         "oracle",
+         refused,
+         5432,
+         "JRX_Config_MKP",
+         {KindMessageStart + "ORACLE ได้ !!"},
+         false},
         {"pgsql_lower_case_kept",
          [](WorkingFolder& f) { kindFile(f, "pgsql\n"); },
          "pgsql",
@@ -176,13 +192,16 @@ TEST(KindFilesCreated, MissingKindFileIsWrittenAsMssqlWithALineEnd)
 
 TEST(ServerFile, OnlyTheFirstServerIsUsed)
 {
-    WorkingFolder folder(QStringLiteral("two-servers"));
-    folder.write("Server.Dat", SocketDir().toLocal8Bit() + "\nsecond-server.example\n");
-    BoxRecorder boxes;
-    TDmConfig module;
-    EXPECT_EQ(module.PGDmConfig->settings().server, SocketDir());
-    EXPECT_TRUE(module.PGDmConfig->connected());
-    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(" | ").toStdString();
+    for (const char* lineEnd : {"\n", "\r\n", "\r"}) {
+        SCOPED_TRACE(QByteArray(lineEnd).toHex().toStdString());
+        WorkingFolder folder(QStringLiteral("two-servers"));
+        folder.write("Server.Dat", SocketDir().toLocal8Bit() + lineEnd + "second-server.example" + lineEnd);
+        BoxRecorder boxes;
+        TDmConfig module;
+        EXPECT_EQ(module.PGDmConfig->settings().server, SocketDir());
+        EXPECT_TRUE(module.PGDmConfig->connected());
+        EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(" | ").toStdString();
+    }
 }
 
 // The private server's socket, linked into a folder of the test's own under
