@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
+
 using namespace jrx::test;
 
 namespace {
@@ -111,6 +113,43 @@ TEST_F(CheckRight, SqlServerKindAsksForThePlainParameterNames)
         EXPECT_TRUE(error.message().contains("MENUID", Qt::CaseInsensitive)) << error.message().toStdString();
     }
     EXPECT_EQ(module.UserCode, QString());
+}
+
+TEST_F(CheckRight, SqlServerKindReadsEveryOutputByItsPlainName)
+{
+    // A procedure with SQL Server's names, found first on this session's
+    // path; each output tells which inputs reached it.
+    const auto run = [&](const QString& sql) {
+        jrx::db::Query q;
+        q.setConnection(module.PGDmConfig);
+        q.setSql({sql});
+        q.execSQL();
+    };
+    run("drop schema if exists sqlserver_names cascade");
+    const auto dropSchema = qScopeGuard([&] { run("drop schema if exists sqlserver_names cascade"); });
+    run("create schema sqlserver_names");
+    run("create function sqlserver_names.menucaption(menuid integer, userid integer, out usercode varchar,"
+        " out access_r varchar, out add_r varchar, out modify_r varchar, out delete_r varchar, out salesid integer)"
+        " language sql as $$ select 'M' || menuid || 'U' || userid, 'Y', case when menuid = 12 then 'Y' else 'N' end,"
+        " case when userid = 3 then 'Y' else 'N' end, 'Y', menuid * 100 + userid $$");
+    run("set search_path to sqlserver_names, public");
+
+    module.DatabaseType = "MSSQL";
+    module.CheckRight(12, 3);
+    EXPECT_EQ(module.UserCode, "M12U3");
+    EXPECT_TRUE(module.CanAccess);
+    EXPECT_TRUE(module.CanAdd);
+    EXPECT_TRUE(module.CanModify);
+    EXPECT_TRUE(module.CanDelete);
+    EXPECT_EQ(module.SalesmanId, 1203);
+    // The profile comes from the user's row as on PostgreSQL.
+    EXPECT_EQ(module.UserFullName, QStringLiteral("สมชาย ใจดี"));
+
+    module.CheckRight(20, 7);
+    EXPECT_EQ(module.UserCode, "M20U7");
+    EXPECT_FALSE(module.CanAdd);
+    EXPECT_FALSE(module.CanModify);
+    EXPECT_EQ(module.SalesmanId, 2007);
 }
 
 TEST_F(CheckRight, AnyOtherKindChangesNothing)
