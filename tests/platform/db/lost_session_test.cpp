@@ -11,7 +11,14 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <functional>
+#include <optional>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 using namespace jrx::db;
 using jrx::db::test::Via;
@@ -81,6 +88,44 @@ protected:
     std::unique_ptr<Connection> observer;
     std::unique_ptr<TcpForwarder> forwarder;
 };
+
+// What the kernel holds for this process's TCP socket to 127.0.0.1:port.
+struct TcpOptions {
+    int keepalive = 0;
+    int keepaliveIdleSec = 0;
+    int userTimeoutMs = 0;
+};
+
+std::optional<TcpOptions> ownSocketTo(quint16 port)
+{
+    for (const QString& entry : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System)) {
+        const int fd = entry.toInt();
+        sockaddr_in peer{};
+        socklen_t length = sizeof peer;
+        if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0 || peer.sin_family != AF_INET ||
+            ntohs(peer.sin_port) != port || peer.sin_addr.s_addr != htonl(INADDR_LOOPBACK))
+            continue;
+        TcpOptions options;
+        socklen_t size = sizeof(int);
+        getsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &options.keepalive, &size);
+        size = sizeof(int);
+        getsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &options.keepaliveIdleSec, &size);
+        size = sizeof(int);
+        getsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &options.userTimeoutMs, &size);
+        return options;
+    }
+    return std::nullopt;
+}
+
+TEST_P(LostSession, TcpLinkIsProbedWhenIdleAndBoundedWhenUnacknowledged)
+{
+    auto connection = connectThroughLink();
+    const std::optional<TcpOptions> options = ownSocketTo(forwarder->port());
+    ASSERT_TRUE(options) << "no socket of this process leads to the forwarder";
+    EXPECT_EQ(options->keepalive, 1);
+    EXPECT_EQ(options->keepaliveIdleSec, 1);
+    EXPECT_EQ(options->userTimeoutMs, kCallTimeoutSec * 1000);
+}
 
 // A stall the network acknowledges (as the forwarder's kernel does) is
 // bounded by the layer's own deadline, which libpq's driver keeps; through
