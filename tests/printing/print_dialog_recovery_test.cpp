@@ -17,21 +17,10 @@ using namespace jrx::test;
 
 namespace {
 
-int backendPid(jrx::db::Connection& connection)
-{
-    jrx::db::Query q;
-    q.setConnection(&connection);
-    q.setSql({QStringLiteral("select pg_backend_pid() pid")});
-    q.open();
-    return q.fieldAsInteger(QStringLiteral("pid"));
-}
-
 // Ends a session of the library's on the server and waits until it is gone.
 void terminateSession(jrx::db::Connection& sessionOf)
 {
-    const int pid = backendPid(sessionOf);
-    auto admin = openTestConnection(QStringLiteral("postgres"));
-    EXPECT_TRUE(scalarSql(*admin, QStringLiteral("select pg_terminate_backend(%1, 10000)").arg(pid)).toBool());
+    terminateBackend(backendPid(sessionOf));
 }
 
 const QString kDocNo = QStringLiteral("SO6900003");

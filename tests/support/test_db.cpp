@@ -4,6 +4,8 @@
 #include "platform/db/query.h"
 #include "support/test_env.h"
 
+#include <gtest/gtest.h>
+
 #include <vector>
 
 namespace jrx::test {
@@ -64,6 +66,18 @@ QVariant scalarSql(db::Connection& connection, const QString& statement)
     query.setSql({statement});
     query.open();
     return query.isEmpty() ? QVariant() : query.fieldValue(0);
+}
+
+int backendPid(db::Connection& connection)
+{
+    return scalarSql(connection, QStringLiteral("select pg_backend_pid()")).toInt();
+}
+
+void terminateBackend(int pid)
+{
+    const auto admin = openTestConnection(QStringLiteral("postgres"));
+    EXPECT_TRUE(scalarSql(*admin, QStringLiteral("select pg_terminate_backend(%1, 10000)").arg(pid)).toBool())
+        << "the server did not end session " << pid;
 }
 
 RowsPutBack::RowsPutBack(db::Connection& connection, const QString& savePrefix)

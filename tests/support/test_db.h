@@ -30,6 +30,13 @@ void execSql(db::Connection& connection, const QString& statement);
 // The first column of the first row; a null QVariant when there is none.
 QVariant scalarSql(db::Connection& connection, const QString& statement);
 
+// The server process behind a connection's session.
+int backendPid(db::Connection& connection);
+
+// Ends a session of the private server, as its administrator would, and
+// returns once it is gone; fails the test when the server says no.
+void terminateBackend(int pid);
+
 } // namespace jrx::test
 
 namespace jrx::test {

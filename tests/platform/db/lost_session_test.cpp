@@ -7,6 +7,7 @@
 #include "platform/db/stored_proc.h"
 
 #include "support/tcp_forwarder.h"
+#include "support/test_db.h"
 
 #include <gtest/gtest.h>
 
@@ -22,26 +23,14 @@
 
 using namespace jrx::db;
 using jrx::db::test::Via;
+using jrx::test::backendPid;
+using jrx::test::scalarSql;
 using jrx::test::TcpForwarder;
 
 namespace {
 
 constexpr int kCallTimeoutSec = 2;
 const QString kDeadlineError = QStringLiteral("the database server did not answer within 2 s");
-
-QVariant scalar(Connection& connection, const QString& sql)
-{
-    Query q;
-    q.setConnection(&connection);
-    q.setSql({sql});
-    q.open();
-    return q.fieldValue(0);
-}
-
-int backendPid(Connection& connection)
-{
-    return scalar(connection, QStringLiteral("select pg_backend_pid()")).toInt();
-}
 
 class LostSession : public ::testing::TestWithParam<Via> {
 protected:
@@ -64,25 +53,12 @@ protected:
         return connection;
     }
 
-    // Ends the session on the server and waits until it is gone.
-    void terminate(int pid)
-    {
-        Query q;
-        q.setConnection(observer.get());
-        q.setSql({QStringLiteral("select pg_terminate_backend(:pid, 10000)")});
-        q.setParamInteger(QStringLiteral("pid"), pid);
-        q.open();
-        ASSERT_TRUE(q.fieldAsBool(QStringLiteral("pg_terminate_backend")));
-    }
-
     bool activeOnServer(int pid)
     {
-        Query q;
-        q.setConnection(observer.get());
-        q.setSql({QStringLiteral("select count(*) n from pg_stat_activity where pid = :pid and state = 'active'")});
-        q.setParamInteger(QStringLiteral("pid"), pid);
-        q.open();
-        return q.fieldAsInteger(QStringLiteral("n")) > 0;
+        return scalarSql(
+                   *observer,
+                   QStringLiteral("select count(*) from pg_stat_activity where pid = %1 and state = 'active'").arg(pid))
+                   .toInt() > 0;
     }
 
     std::unique_ptr<Connection> observer;
@@ -135,17 +111,17 @@ class StalledLink : public LostSession { };
 TEST_P(StalledLink, EndsTheNextCallWithTheDeadlineError)
 {
     auto connection = connectThroughLink();
-    EXPECT_EQ(scalar(*connection, QStringLiteral("select 1")).toInt(), 1);
+    EXPECT_EQ(scalarSql(*connection, QStringLiteral("select 1")).toInt(), 1);
 
     forwarder->pause();
     try {
-        scalar(*connection, QStringLiteral("select 2"));
+        scalarSql(*connection, QStringLiteral("select 2"));
         ADD_FAILURE() << "a call over the stalled link returned";
     } catch (const DbError& e) {
         EXPECT_EQ(e.message(), kDeadlineError);
     }
     forwarder->resume();
-    EXPECT_EQ(scalar(*connection, QStringLiteral("select 3")).toInt(), 3); // connected afresh
+    EXPECT_EQ(scalarSql(*connection, QStringLiteral("select 3")).toInt(), 3); // connected afresh
 }
 
 TEST_P(LostSession, StatementBeyondTheDeadlineIsCancelledAndTheSessionKept)
@@ -153,7 +129,7 @@ TEST_P(LostSession, StatementBeyondTheDeadlineIsCancelledAndTheSessionKept)
     auto connection = connectThroughLink();
     const int pid = backendPid(*connection);
     try {
-        scalar(*connection, QStringLiteral("select pg_sleep(600)"));
+        scalarSql(*connection, QStringLiteral("select pg_sleep(600)"));
         ADD_FAILURE() << "pg_sleep(600) returned";
     } catch (const DbError& e) {
         EXPECT_EQ(e.message(), kDeadlineError);
@@ -184,7 +160,7 @@ struct CallCase {
 
 const CallCase kCalls[] = {
     {"query",
-     [](Connection& c, const QString&) { return scalar(c, QStringLiteral("select pg_backend_pid()")).toInt(); }},
+     [](Connection& c, const QString&) { return scalarSql(c, QStringLiteral("select pg_backend_pid()")).toInt(); }},
     {"statement",
      [](Connection& c, const QString& token) {
          Query q;
@@ -193,7 +169,7 @@ const CallCase kCalls[] = {
              {QStringLiteral("insert into jrx_lost_session_probe (token, pid) values (:token, pg_backend_pid())")});
          q.setParamText(QStringLiteral("token"), token);
          q.execSQL();
-         return scalar(c, QStringLiteral("select pg_backend_pid()")).toInt();
+         return scalarSql(c, QStringLiteral("select pg_backend_pid()")).toInt();
      }},
     {"procedure",
      [](Connection& c, const QString&) {
@@ -226,7 +202,7 @@ TEST_P(LostSession, SessionLostBetweenCallsIsRecoveredByTheNextCall)
             const int before = backendPid(*connection);
             switch (loss.loss) {
             case Loss::Terminated:
-                terminate(before);
+                jrx::test::terminateBackend(before);
                 break;
             case Loss::LinkDropped:
                 forwarder->dropConnections();
