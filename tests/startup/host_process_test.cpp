@@ -110,6 +110,19 @@ TEST(JrxHost, StartUpBoxesWithoutADisplayAreLoggedAndAnswered)
     }
 }
 
+// Without a display the print dialog closes itself once shown, and the box
+// of its failed upload (the demo's FTP server is not running) answers itself.
+TEST(JrxHost, ThePrintDialogWithoutADisplayClosesItself)
+{
+    WorkingFolder folder(QStringLiteral("jrxhost-print-unattended"));
+    const ProcessRun run = runIn(folder, JRX_HOST_PROGRAM, {"12", "7", "shop01", "X", "SO01", "SO6900001", "Y", ""},
+                                 libraryAt(JRX_LIBRARY_FILE), 60000);
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_TRUE(run.log.contains("unattended run: answered")) << run.log.toStdString();
+    EXPECT_TRUE(run.log.contains("unattended run: closing the print dialog with ไม่พิมพ์")) << run.log.toStdString();
+    EXPECT_TRUE(run.log.contains("closed the connection to shop01")) << run.log.toStdString();
+}
+
 TEST(JrxHost, SaysSoWhenTheLibraryCannotBeLoaded)
 {
     WorkingFolder folder(QStringLiteral("jrxhost-nolib"));
