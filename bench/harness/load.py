@@ -93,6 +93,8 @@ class ConnectionSampler:
 def run_side(args, env, program, folder, pooled, work):
     stock = int(args.tills * args.sales * STOCK_SHARE)
     arrange(env, stock)
+    # A pooler started afresh holds no server connection of an earlier side.
+    env.start(["pgbouncer"])
     extra = {"JRX_DB_POOLER": "transaction" if pooled else "none"}
     client_env = dict(os.environ, **env.client_env(), **extra)
     command = [str(program), "--database", env.company_db, "--doccode", DOC_CODE, "--date", SALE_DATE,
@@ -178,6 +180,10 @@ def section(args, results, revision):
               "JRX_DB_POOLER=transaction; direct: each till's two sessions on the server",
               "- server sessions: on the configuration and company databases; peak sampled from "
               "pg_stat_activity every 200 ms, opened: pg_stat_database's sessions over the run", ""]
+    pairs = zip(results[0::2], results[1::2])
+    ratios = [f"{(a['asked'] / a['wall']) / (b['asked'] / b['wall']):.2f}×" for (_, a), (_, b) in pairs]
+    lines.insert(-1, f"- pooled / direct sales per second, round by round: {', '.join(ratios)}; the sides of "
+                     "a round run back to back, and rounds spread with whatever else the machine runs")
     for name, r in results:
         for error in sorted(set(r["errors"]))[:3]:
             lines.append(f"- {name}: a till reported: {error[:200]}")
