@@ -4,6 +4,7 @@
 #include "company/Fr_DM.h"
 #include "config/Fr_DmConfig.h"
 #include "config/config_test_support.h"
+#include "core/deployment_settings.h"
 #include "core/startup.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
@@ -16,8 +17,11 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <cstring>
 
@@ -117,6 +121,32 @@ INSTANTIATE_TEST_SUITE_P(
                      false,
                      {"'2147483648' is not a valid integer value"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The server's socket linked into a folder of the test's own under another
+// port's name: both connections reach it there only through the port setting.
+TEST_F(Startup, BothConnectionsTakeThePortSetting)
+{
+    QTemporaryDir relay(QDir::tempPath() + QStringLiteral("/jrx-port-XXXXXX"));
+    ASSERT_TRUE(relay.isValid());
+    ASSERT_TRUE(QFile::link(serviceEnv("JRX_PG_SOCKET_DIR") + QStringLiteral("/.s.PGSQL.5432"),
+                            relay.filePath(QStringLiteral(".s.PGSQL.6543"))));
+    folder.write(QStringLiteral("Server.Dat"), relay.path().toLocal8Bit() + "\n");
+    qputenv("JRX_DB_PORT", "6543");
+    const auto unsetPort = qScopeGuard([this] {
+        qunsetenv("JRX_DB_PORT");
+        jrx::core::reloadDeploymentSettings(folder.path());
+    });
+
+    BoxRecorder boxes;
+    JRXLibStartup({QStringLiteral("jrxhost"), QStringLiteral("12"), QStringLiteral("7"), QStringLiteral("shop01"),
+                   QStringLiteral("X")});
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(" | ").toStdString();
+    ASSERT_NE(DM, nullptr);
+    EXPECT_EQ(DmConfig->PGDmConfig->settings().port, 6543);
+    EXPECT_EQ(DM->PGDATA->settings().port, 6543);
+    EXPECT_TRUE(DmConfig->PGDmConfig->connected());
+    EXPECT_TRUE(DM->PGDATA->connected());
+}
 
 TEST_F(Startup, ServerHearsOfTheCompanyDatabaseOnlyOnceTheConfigurationListsIt)
 {
