@@ -4,6 +4,8 @@
 #include "platform/db/query.h"
 #include "platform/db/unit_of_work.h"
 
+#include "support/test_db.h"
+
 #include <gtest/gtest.h>
 
 using namespace jrx::db;
@@ -55,25 +57,6 @@ protected:
             ids.append(q.fieldAsInteger(QStringLiteral("id")));
         return ids;
     }
-    int backendPid()
-    {
-        Query q;
-        q.setConnection(shop.get());
-        q.setSql({QStringLiteral("select pg_backend_pid() pid")});
-        q.open();
-        return q.fieldAsInteger(QStringLiteral("pid"));
-    }
-    // Ends the session under test from the onlooker's, waiting until it is gone.
-    void terminateSession(int pid)
-    {
-        Query q;
-        q.setConnection(onlooker.get());
-        q.setSql({QStringLiteral("select pg_terminate_backend(:pid, 10000) done")});
-        q.setParamInteger(QStringLiteral("pid"), pid);
-        q.open();
-        ASSERT_TRUE(q.fieldAsBool(QStringLiteral("done")));
-    }
-
     std::unique_ptr<Connection> onlooker;
     std::unique_ptr<Connection> shop;
 };
@@ -128,7 +111,7 @@ TEST_P(TransactionTest, ASessionLostInsideATransactionUndoesItAndNothingRunsOuts
 {
     shop->StartTransaction();
     insert(*shop, 1);
-    terminateSession(backendPid());
+    jrx::test::terminateBackend(jrx::test::backendPid(*shop));
 
     // The statement after the loss must neither reconnect nor take effect alone.
     EXPECT_THROW(insert(*shop, 2), DbError);
@@ -145,7 +128,7 @@ TEST_P(TransactionTest, ASessionLostInsideATransactionUndoesItAndNothingRunsOuts
     // Rollback after a loss only forgets the transaction.
     shop->StartTransaction();
     insert(*shop, 5);
-    terminateSession(backendPid());
+    jrx::test::terminateBackend(jrx::test::backendPid(*shop));
     EXPECT_NO_THROW(shop->Rollback());
     EXPECT_FALSE(shop->InTransaction());
     EXPECT_EQ(committedIds(), QList<int>{4});
