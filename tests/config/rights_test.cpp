@@ -85,6 +85,12 @@ TEST_F(CheckRight, LoadsRightsAndProfileWithPostgreSqlParameterNames)
          9,
          {"NIDA", false, false, false, false, 0, "นิดา พรหมมา", false, false, false, false, false, false, false, false},
          false},
+        // The user's row gives the code and salesman though no right is granted.
+        {"user without rights on the menu",
+         999,
+         3,
+         {"SOMCHAI", false, false, false, false, 1, "สมชาย ใจดี", true, true, true, true, false, false, true, false},
+         true},
         {"user without a row",
          12,
          404,
