@@ -15,6 +15,7 @@
 #include <QDir>
 #include <functional>
 #include <optional>
+#include <thread>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -180,6 +181,32 @@ const CallCase kCalls[] = {
          return proc.paramAsInteger(QStringLiteral("result"));
      }},
 };
+
+TEST_P(LostSession, SessionTerminatedWhileItsStatementRunsIsRecoveredByThatCall)
+{
+    auto connection = connectThroughLink();
+    const int before = backendPid(*connection);
+    // The server ends the session once its statement is seen running.
+    std::thread terminator([before] {
+        auto onlooker = jrx::test::openTestConnection(QStringLiteral("postgres"));
+        const QString running = QStringLiteral(
+                                    "select count(*) from pg_stat_activity where pid = %1 and state = "
+                                    "'active' and query like '%pg_sleep%'")
+                                    .arg(before);
+        while (scalarSql(*onlooker, running).toInt() == 0)
+            std::this_thread::yield();
+        jrx::test::terminateBackend(before);
+    });
+    int answer = 0;
+    try {
+        answer = scalarSql(*connection, QStringLiteral("select 42 from pg_sleep(1)")).toInt();
+    } catch (const DbError& e) {
+        ADD_FAILURE() << "the call failed: " << e.sqlState().toStdString() << " " << e.message().toStdString();
+    }
+    terminator.join();
+    EXPECT_EQ(answer, 42);
+    EXPECT_NE(backendPid(*connection), before);
+}
 
 TEST_P(LostSession, SessionLostBetweenCallsIsRecoveredByTheNextCall)
 {
