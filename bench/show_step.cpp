@@ -12,6 +12,7 @@
 #include "library_start.h"
 
 #include "JRXLib.h"
+#include "platform/ui/application.h"
 #include "printing/Fr_DocPrintForm_2010.h"
 
 #include <QApplication>
@@ -108,9 +109,12 @@ int main(int argc, char** argv)
     LogMarks::install();
     jrx::bench::startLibrary(args, "bench-show");
     VisibleWatch watch;
-    qApp->installEventFilter(&watch);
 
     const double start = nowSeconds();
+    // The library's start-up makes no application object: the first window
+    // makes it, so it belongs to the first show step.
+    jrx::ui::ensureApplication();
+    qApp->installEventFilter(&watch);
     ShowDocPrintForm(QString::fromStdString(args.text("form")), QString::fromStdString(args.text("doc")),
                      QStringLiteral("N"), QString());
     if (watch.visibleAt == 0)

@@ -1,14 +1,14 @@
 #include "company/Fr_DM.h"
 
 #include "config/Fr_DmConfig.h"
+#include "core/error_report.h"
 #include "core/program_files.h"
 #include "core/text_normalize.h"
+#include "core/ui_services.h"
 #include "platform/db/connection.h"
 #include "platform/db/db_error.h"
 #include "platform/db/query.h"
 #include "platform/db/stored_proc.h"
-#include "platform/ui/error_guard.h"
-#include "platform/ui/message_box.h"
 #include "utility/U_Utility.h"
 
 #include <memory>
@@ -282,5 +282,5 @@ void TDM::ApplicationEvents1Exception(const jrx::Error& E)
     if (DmConfig)
         DmConfig->ShowMessage(shown);
     else
-        jrx::ui::showDefaultErrorReport(shown);
+        jrx::core::uiServices().showDefaultErrorReport(shown);
 }

@@ -5,8 +5,8 @@
 #include "config/Fr_DmConfig.h"
 #include "core/database_kind.h"
 #include "core/text_normalize.h"
+#include "core/ui_services.h"
 #include "platform/db/connection.h"
-#include "platform/ui/message_box.h"
 
 jrx::db::ConnectionSettings TDM::initialSettings()
 {
@@ -21,7 +21,7 @@ bool TDM::ConnectDatabase(const QString& DatabaseType)
     const auto settings = jrx::core::moduleConnectionSettings(PGDATA->settings(), DatabaseType,
                                                               DmConfig->GetServerList(), DmConfig->DatabaseName);
     if (!settings) {
-        jrx::ui::showPlainMessage(jrx::core::unknownDatabaseKindMessage(DatabaseType));
+        jrx::core::uiServices().showPlainMessage(jrx::core::unknownDatabaseKindMessage(DatabaseType));
         return true;
     }
     PGDATA->close();

@@ -2,10 +2,9 @@
 
 #include "company/finite_amount.h"
 #include "config/Fr_DmConfig.h"
-#include "dialogs/Fr_Approve.h"
+#include "core/ui_services.h"
 #include "platform/base/number_text.h"
 #include "platform/db/query.h"
-#include "platform/ui/message_box.h"
 
 #include <cmath>
 
@@ -42,19 +41,12 @@ bool TDM::CreditOk(int32_t CustomerId, long double Total)
 
     const QString available = jrx::formatGeneral(creditLimit - balance);
     if (DmConfig->ShowThai)
-        jrx::ui::showPlainMessage(QStringLiteral("ยอดเกินวงเงินเครดิต\r\rลูกค้ามีวงเงินเครดิตคงเหลือ ") + available);
+        jrx::core::uiServices().showPlainMessage(QStringLiteral("ยอดเกินวงเงินเครดิต\r\rลูกค้ามีวงเงินเครดิตคงเหลือ ") +
+                                                 available);
     else
-        jrx::ui::showPlainMessage(QStringLiteral("Over Credit Limit\r\rCredit Available ") + available);
+        jrx::core::uiServices().showPlainMessage(QStringLiteral("Over Credit Limit\r\rCredit Available ") + available);
 
-    bool approved = false;
-    {
-        TFrApprove approve;
-        approve.ActionList = SaleOverCreditLimit;
-        approve.FunctionNo = FApproved;
-        approve.exec();
-        approved = approve.Approve;
-    }
-    if (!approved)
+    if (!jrx::core::uiServices().authorize(SaleOverCreditLimit, FApproved))
         return false;
     UserLog(FApproved, CustomerId, QStringLiteral("อนุมัตขายเชื่อ ") + jrx::formatGeneral(Total));
     return true;

@@ -3,8 +3,8 @@
 
 #include "company/Fr_DM.h"
 
+#include "core/ui_services.h"
 #include "platform/db/query.h"
-#include "platform/ui/message_box.h"
 
 QString TDM::NextDocNo(const QString& DocCode, jrx::TDateTime Docdate)
 {
@@ -40,8 +40,8 @@ int32_t TDM::GetDocumentNoLength(const QString& DocumentCode)
         return QDocumentNo->fieldAsInteger(QStringLiteral("DocumentLength"));
     }
 
-    jrx::ui::showPlainMessage(QStringLiteral("ไม่พบรหัสเอกสาร ") + DocumentCode + QChar(13) + QStringLiteral("ปี ") +
-                              QString::number(runYear));
+    jrx::core::uiServices().showPlainMessage(QStringLiteral("ไม่พบรหัสเอกสาร ") + DocumentCode + QChar(13) +
+                                             QStringLiteral("ปี ") + QString::number(runYear));
     DocNoAuto = false;
     return 0;
 }

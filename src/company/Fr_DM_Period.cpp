@@ -3,8 +3,8 @@
 
 #include "company/Fr_DM.h"
 
+#include "core/ui_services.h"
 #include "platform/db/query.h"
-#include "platform/ui/message_box.h"
 
 #include <array>
 
@@ -47,7 +47,8 @@ bool TDM::PeriodCanModify(jrx::TDateTime InputDate)
             if (QChkPeriod->fieldAsDateTime(period.start) <= day && day <= QChkPeriod->fieldAsDateTime(period.stop)) {
                 if (QChkPeriod->fieldAsText(period.lock) != QLatin1String("Y"))
                     return true;
-                jrx::ui::showPlainMessage(QStringLiteral("รอบบัญชีนี้ถูกผ่านรายการบัญชีไปแล้ว ไม่สามารถเพิ่มเติมหรือแก้ไขได้"));
+                jrx::core::uiServices().showPlainMessage(
+                    QStringLiteral("รอบบัญชีนี้ถูกผ่านรายการบัญชีไปแล้ว ไม่สามารถเพิ่มเติมหรือแก้ไขได้"));
                 return false;
             }
         }

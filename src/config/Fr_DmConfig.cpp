@@ -3,11 +3,11 @@
 #include "core/database_kind.h"
 #include "core/program_files.h"
 #include "core/text_normalize.h"
+#include "core/ui_services.h"
 #include "platform/base/error.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 #include "platform/db/stored_proc.h"
-#include "platform/ui/message_box.h"
 
 #include <QFile>
 
@@ -81,7 +81,7 @@ TDmConfig::TDmConfig(QObject* owner) : QObject(owner)
     try {
         DataModuleCreate();
     } catch (const jrx::Error& error) {
-        jrx::ui::showDefaultErrorReport(error.message());
+        jrx::core::uiServices().showDefaultErrorReport(error.message());
     }
 }
 
@@ -191,12 +191,12 @@ QString TDmConfig::GetUserNameTable(int32_t UserId, const QString& Filed)
 
 void TDmConfig::ShowMessage(const QString& Msg)
 {
-    jrx::ui::showStyledMessage(Msg, BKColor);
+    jrx::core::uiServices().showStyledMessage(Msg, BKColor);
 }
 
 bool TDmConfig::ConfirmYes(const QString& Msg)
 {
-    return jrx::ui::confirmStyled(Msg, BKColor);
+    return jrx::core::uiServices().confirmStyled(Msg, BKColor);
 }
 
 QString TDmConfig::GetDatabaseType()

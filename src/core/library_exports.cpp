@@ -5,12 +5,10 @@
 
 #include "company/Fr_DM.h"
 #include "config/Fr_DmConfig.h"
+#include "core/error_report.h"
+#include "core/ui_services.h"
 #include "platform/base/logging.h"
 #include "platform/db/connection.h"
-#include "platform/ui/error_guard.h"
-#include "platform/ui/message_box.h"
-#include "printing/Fr_DocPrintForm_2010.h"
-#include "printing/current_printer.h"
 
 #include <QString>
 #include <cstdlib>
@@ -40,11 +38,11 @@ void closeConnection(jrx::db::Connection& connection)
 void printDocument(const QString& FormCode, const QString& DocNo, const QString& SendMailAuto, const QString& Remark)
 {
     if (!DM) {
-        jrx::ui::showPlainMessage(
+        jrx::core::uiServices().showPlainMessage(
             QStringLiteral("Cannot print: the library is not started (no company database connection)."));
         return;
     }
-    ShowDocPrintForm(FormCode, DocNo, SendMailAuto, Remark);
+    jrx::core::uiServices().showDocPrintForm(FormCode, DocNo, SendMailAuto, Remark);
 }
 
 } // namespace
@@ -71,7 +69,9 @@ void JRX_CALL JRXLibClose(void)
             closeConnection(*DM->PGDATA);
         delete std::exchange(DM, nullptr);
         delete std::exchange(DmConfig, nullptr);
-        jrx::printing::forgetChosenPrinter();
+        // A printer can only have been picked once the user interface is in.
+        if (jrx::core::UiServices* ui = jrx::core::loadedUiServices())
+            ui->forgetChosenPrinter();
     } catch (...) {
         jrx::ui::reportCurrentException();
     }

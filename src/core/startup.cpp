@@ -3,15 +3,14 @@
 #include "company/Fr_DM.h"
 #include "config/Fr_DmConfig.h"
 #include "core/deployment_settings.h"
+#include "core/error_report.h"
+#include "core/log_file.h"
 #include "core/program_files.h"
 #include "core/text_normalize.h"
 #include "platform/base/error.h"
 #include "platform/base/logging.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
-#include "platform/ui/application.h"
-#include "platform/ui/error_guard.h"
-#include "platform/ui/log_file.h"
 
 #include <QScopeGuard>
 
@@ -43,7 +42,7 @@ void useLogFile(const QString& path)
     if (path.isEmpty())
         return;
     try {
-        jrx::ui::installLogFile(path);
+        jrx::core::installLogFile(path);
     } catch (const jrx::Error& error) {
         // The library works without its log file; the console still has it.
         qCWarning(jrx::lcUi).noquote() << error.message();
@@ -52,8 +51,7 @@ void useLogFile(const QString& path)
 
 // Connecting is much of a start-up, so the configuration connection, which
 // the start-up makes first whatever the arguments, is made on a thread of its
-// own while the application object is made; the module takes it over when it
-// connects. The company connection is not: the server must see nothing of
+// own while the module is made; the module takes it over when it connects. The company connection is not: the server must see nothing of
 // a company database before the configuration has found it. Without the
 // kind file nothing is made here: the configuration module creates it or
 // tells the user.
@@ -76,7 +74,8 @@ void runStartup(const QStringList& args)
     // way) goes when the start-up ends.
     const auto dropUntaken = qScopeGuard(jrx::db::dropConnectionsMadeAhead);
     connectConfigurationAhead();
-    jrx::ui::ensureApplication();
+    // No application object is made here: nothing of the services needs one,
+    // and the user interface makes its own when it first shows a window.
 
     DmConfig = new TDmConfig();
     DmConfig->MenuId = hostInteger(argument(args, 1));

@@ -5,8 +5,8 @@
 
 #include "config/Fr_DmConfig.h"
 #include "core/deployment_settings.h"
+#include "core/log_file.h"
 #include "platform/net/web_request.h"
-#include "platform/ui/log_file.h"
 #include "printing/Fr_DocPrintForm_2010.h"
 
 #include "support/test_env.h"
@@ -236,8 +236,8 @@ TEST_F(PrintDialog, WithoutMailRowTheRequestNamesNoHostAndIsToldAsFailed)
 TEST_F(PrintDialog, TheConfirmationComesOnlyOnceTheEndpointAnsweredWithSuccess)
 {
     const QString log = scratchDir("mail-failures") + "/jrxlib.log";
-    jrx::ui::installLogFile(log);
-    const auto closeLog = qScopeGuard([] { jrx::ui::installLogFile(QString()); });
+    jrx::core::installLogFile(log);
+    const auto closeLog = qScopeGuard([] { jrx::core::installLogFile(QString()); });
     const ScopedEnv shortWait("JRX_MAIL_TIMEOUT", "1");
     jrx::core::reloadDeploymentSettings();
     const auto settingsBack = qScopeGuard([] { jrx::core::reloadDeploymentSettings(); });
@@ -295,8 +295,8 @@ TEST_F(PrintDialog, TheConfirmationComesOnlyOnceTheEndpointAnsweredWithSuccess)
 TEST_F(PrintDialog, ARequestTooLongForTheServerIsToldWithItsLength)
 {
     const QString log = scratchDir("mail-long") + "/jrxlib.log";
-    jrx::ui::installLogFile(log);
-    const auto closeLog = qScopeGuard([] { jrx::ui::installLogFile(QString()); });
+    jrx::core::installLogFile(log);
+    const auto closeLog = qScopeGuard([] { jrx::core::installLogFile(QString()); });
     const QString port = serviceEnv("JRX_HTTP_PORT_SHORT");
     exec(QStringLiteral("update ftpconfig set ftphost = '127.0.0.1:%1' where ftptype = 'APPROVEDTOMAIL'").arg(port));
 
@@ -464,8 +464,8 @@ TEST_F(PrintDialog, PagesBeyondTheHundredthAreNeitherCountedNorUploaded)
 TEST_F(PrintDialog, EachExportIsOneLineOfTheLog)
 {
     const QString logPath = workDir + QStringLiteral("/jrxlib.log");
-    jrx::ui::installLogFile(logPath);
-    const auto stopLog = qScopeGuard([] { jrx::ui::installLogFile({}); });
+    jrx::core::installLogFile(logPath);
+    const auto stopLog = qScopeGuard([] { jrx::core::installLogFile({}); });
     addSystemForm(QStringLiteral("SO77"), QStringLiteral("paged.xml"));
     addSystemForm(QStringLiteral("SO78"), QStringLiteral("broken.xml"));
     writeWorkFile(QStringLiteral("broken.xml"),

@@ -66,8 +66,9 @@ TEST(JrxHost, StartsAgainstTheDemoDatabasesAndClosesConfigurationFirst)
     WorkingFolder folder(QStringLiteral("jrxhost"));
     const ProcessRun run = runIn(folder, JRX_HOST_PROGRAM, {"12", "7", "shop01", "X"}, libraryAt(JRX_LIBRARY_FILE));
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
-    EXPECT_TRUE(run.log.contains("no display found: windows are drawn offscreen")) << run.log.toStdString();
     EXPECT_TRUE(run.log.contains("started: menu 12 user 7 database shop01")) << run.log.toStdString();
+    // Nothing was shown, so nothing of the user interface was loaded.
+    EXPECT_FALSE(run.log.contains("loaded the user interface")) << run.log.toStdString();
     EXPECT_FALSE(run.log.contains(serviceEnv("JRX_DB_PASSWORD")));
 
     const qsizetype configClosed = run.log.indexOf("closed the connection to jrx_config_mkp");
@@ -104,6 +105,7 @@ TEST(JrxHost, StartUpBoxesWithoutADisplayAreLoggedAndAnswered)
         EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
         const QRegularExpression box("message box [^\n]*" + QRegularExpression::escape(c.boxText));
         EXPECT_TRUE(run.log.contains(box)) << run.log.toStdString();
+        EXPECT_TRUE(run.log.contains("no display found: windows are drawn offscreen")) << run.log.toStdString();
         EXPECT_TRUE(run.log.contains("unattended run: answered")) << run.log.toStdString();
         EXPECT_FALSE(run.log.contains("started: menu")) << run.log.toStdString();
         EXPECT_TRUE(QFile::exists(snapshots + "/box-1.png")) << run.log.toStdString();
@@ -118,9 +120,57 @@ TEST(JrxHost, ThePrintDialogWithoutADisplayClosesItself)
     const ProcessRun run = runIn(folder, JRX_HOST_PROGRAM, {"12", "7", "shop01", "X", "SO01", "SO6900001", "Y", ""},
                                  libraryAt(JRX_LIBRARY_FILE), 60000);
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_TRUE(run.log.contains("no display found: windows are drawn offscreen")) << run.log.toStdString();
     EXPECT_TRUE(run.log.contains("unattended run: answered")) << run.log.toStdString();
     EXPECT_TRUE(run.log.contains("unattended run: closing the print dialog with ไม่พิมพ์")) << run.log.toStdString();
     EXPECT_TRUE(run.log.contains("closed the connection to shop01")) << run.log.toStdString();
+}
+
+// A host of the services alone (consumer/services_host.cpp) maps nothing of
+// the user interface until its first box, which loads libjrxlib-ui.so from
+// beside libjrxlib.so and is logged and answered as any box.
+void expectTheUserInterfaceLoadedByTheFirstBox(const ProcessRun& run, const QString& libraryFolder)
+{
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains("services: GetTaxRate 7 | GetDocumentNoLength 9 | PeriodCanModify 1"))
+        << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains("mapped after the services: none\n")) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains("PeriodCanModify of a locked period 0")) << run.output.toStdString();
+    const QString after = QRegularExpression("mapped after the box: ([^\n]*)").match(run.output).captured(1);
+    for (const char* library : {"libjrxlib-ui.so", "libQt6Widgets", "libpango", "libcairo", "libcups"})
+        EXPECT_TRUE(after.split(' ').contains(library)) << library << ": " << after.toStdString();
+    EXPECT_TRUE(run.log.contains("message box jrx_services_host : รอบบัญชีนี้ถูกผ่านรายการบัญชีไปแล้ว ไม่สามารถเพิ่มเติมหรือแก้ไขได้"))
+        << run.log.toStdString();
+    EXPECT_TRUE(run.log.contains("unattended run: answered")) << run.log.toStdString();
+    EXPECT_TRUE(run.log.contains("loaded the user interface " + libraryFolder + "/libjrxlib-ui.so.0"))
+        << run.log.toStdString();
+    EXPECT_TRUE(run.log.contains("closed the connection to shop01")) << run.log.toStdString();
+}
+
+TEST(JrxServicesHost, LoadsTheUserInterfaceOnlyForItsFirstBox)
+{
+    WorkingFolder folder(QStringLiteral("services-host"));
+    expectTheUserInterfaceLoadedByTheFirstBox(runIn(folder, JRX_SERVICES_HOST, {"12", "7", "shop01", "X"}),
+                                              QFileInfo(JRX_LIBRARY_FILE).absolutePath());
+}
+
+// Where the user interface is not beside the services, the box cannot be
+// shown: the service raises the loader's reason to its caller.
+TEST(JrxServicesHost, SaysWhyWhenTheUserInterfaceCannotBeLoaded)
+{
+    WorkingFolder folder(QStringLiteral("services-host-alone"));
+    const QString lonely = folder.filePath("lib");
+    QDir().mkpath(lonely);
+    const QString library = QFileInfo(JRX_LIBRARY_FILE).canonicalFilePath();
+    ASSERT_TRUE(QFile::copy(library, lonely + "/libjrxlib.so.0"));
+    QProcessEnvironment env;
+    env.insert("LD_LIBRARY_PATH", lonely);
+    const ProcessRun run = runIn(folder, JRX_SERVICES_HOST, {"12", "7", "shop01", "X"}, env);
+    EXPECT_TRUE(run.output.contains("mapped after the services: none\n")) << run.output.toStdString();
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains("PeriodCanModify of a locked period failed: The user interface cannot be loaded: " +
+                                    lonely + "/libjrxlib-ui.so.0: cannot open shared object file"))
+        << run.output.toStdString();
 }
 
 TEST(JrxHost, SaysSoWhenTheLibraryCannotBeLoaded)
@@ -301,13 +351,25 @@ TEST_F(InstalledPackage, AnOutsideProgramStartsTheLibraryAtLoadOrItself)
 
     const QString consumer = sourceDir() + "/tests/startup/consumer/";
     QMap<QString, QByteArray> files;
-    for (const auto& [from, to] :
-         {std::pair{"CMakeLists.txt.in", "CMakeLists.txt"}, std::pair{"main.cpp", "main.cpp"}}) {
+    for (const auto& [from, to] : {std::pair{"CMakeLists.txt.in", "CMakeLists.txt"}, std::pair{"main.cpp", "main.cpp"},
+                                   std::pair{"services_host.cpp", "services_host.cpp"}}) {
         QFile file(consumer + from);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         files.insert(to, file.readAll());
     }
-    const QString program = buildOutside("consumer", files) + "/jrx_consumer";
+    const QString build = buildOutside("consumer", files);
+    const QString program = build + "/jrx_consumer";
+    // Each program names the library of its own target, and only that.
+    const QString servicesNeeds = output("readelf", {"--dynamic", build + "/jrx_services_host"});
+    EXPECT_TRUE(servicesNeeds.contains("[libjrxlib.so.0]")) << servicesNeeds.toStdString();
+    EXPECT_FALSE(servicesNeeds.contains("libjrxlib-ui")) << servicesNeeds.toStdString();
+    EXPECT_FALSE(servicesNeeds.contains("libQt6Widgets")) << servicesNeeds.toStdString();
+    EXPECT_TRUE(output("readelf", {"--dynamic", program}).contains("[libjrxlib-ui.so.0]"));
+
+    WorkingFolder servicesFolder(QStringLiteral("consumer-services"));
+    expectTheUserInterfaceLoadedByTheFirstBox(
+        runIn(servicesFolder, build + "/jrx_services_host", {"12", "7", "shop01", "X"}, withoutChildLeakCheck()),
+        installed(JRX_INSTALL_LIBDIR));
 
     struct Case {
         const char* name;

@@ -1,27 +1,12 @@
 #pragma once
 
-#include "platform/base/error.h"
+#include "core/error_report.h"
 
 #include <concepts>
-#include <exception>
 #include <functional>
 #include <utility>
 
 namespace jrx::ui {
-
-// The application-wide handler of errors that no code handled. The company
-// module installs its own once it exists; until then (or after an empty
-// handler is installed) errors go to showDefaultErrorReport.
-using ErrorHandler = std::function<void(const jrx::Error&)>;
-void setErrorHandler(ErrorHandler handler);
-
-// Logs the error in jrx.ui and hands it to the installed handler, or to the
-// default report when none is installed. Never throws: should the handler
-// itself fail, its error goes to the default report.
-void reportError(const jrx::Error& error) noexcept;
-// The same for any other exception (wrapped in a jrx::Error with its text)
-// and for an exception of unknown type; call it only inside a catch block.
-void reportCurrentException() noexcept;
 
 // A callable that runs `f` and hands any exception it throws to reportError,
 // so that no exception ever crosses the Qt event loop. Wrap every slot and

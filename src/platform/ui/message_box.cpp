@@ -90,8 +90,11 @@ int runBox(const BoxSpec& spec)
     return buttons.indexOf(qobject_cast<QPushButton*>(box.clickedButton()));
 }
 
+// The application object may not exist yet (the library makes none before
+// its first window), and its name is the title.
 QString applicationTitle()
 {
+    ensureApplication();
     return QGuiApplication::applicationDisplayName();
 }
 

@@ -1,5 +1,5 @@
+#include "core/log_file.h"
 #include "platform/base/error.h"
-#include "platform/ui/log_file.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/unattended.h"
 
@@ -198,8 +198,8 @@ TEST(UnattendedBoxes, AreLoggedSavedAndAnsweredWithTheirDefaultButton)
         QFile::remove(log);
         const ScopedEnv unattended("JRX_UNATTENDED", c.unattended);
         const ScopedEnv folder("JRX_UNATTENDED_SNAPSHOTS", c.folder);
-        jrx::ui::installLogFile(log);
-        const auto closeLog = qScopeGuard([] { jrx::ui::installLogFile(QString()); });
+        jrx::core::installLogFile(log);
+        const auto closeLog = qScopeGuard([] { jrx::core::installLogFile(QString()); });
         // A box that waited would never return on a host: here it is closed
         // with No, which the answers below tell apart.
         int waited = 0;
@@ -262,12 +262,12 @@ TEST(PlainMessageBox, ShowsMarkupAsWrittenText)
 TEST(MessageBoxLog, EveryBoxShownIsWrittenToTheLogFile)
 {
     const QString path = scratchDir("ui-log") + "/jrxlib.log";
-    jrx::ui::installLogFile(path);
+    jrx::core::installLogFile(path);
     showAndRead([] { jrx::ui::showStyledMessage("ข้อความแรก", paleBlue); },
                 [](QWidget* box) { pressKey(box, Qt::Key_Return); });
     showAndRead([] { jrx::ui::confirmStyled("ข้อความที่สอง", paleBlue); },
                 [](QWidget* box) { pressKey(box, Qt::Key_Escape); });
-    jrx::ui::installLogFile(QString());
+    jrx::core::installLogFile(QString());
     showAndRead([] { jrx::ui::showPlainMessage("after the file was closed"); },
                 [](QWidget* box) { pressKey(box, Qt::Key_Return); });
 
@@ -282,7 +282,7 @@ TEST(MessageBoxLog, EveryBoxShownIsWrittenToTheLogFile)
 TEST(MessageBoxLog, AFileThatCannotBeOpenedIsAClearError)
 {
     try {
-        jrx::ui::installLogFile(scratchDir("ui-log") + "/no/such/folder/jrxlib.log");
+        jrx::core::installLogFile(scratchDir("ui-log") + "/no/such/folder/jrxlib.log");
         FAIL() << "no error";
     } catch (const jrx::Error& error) {
         EXPECT_TRUE(error.message().contains("no/such/folder/jrxlib.log")) << error.message().toStdString();

@@ -1,7 +1,7 @@
 // Linking the library starts it with this program's own command line, as the
 // host suite's programs are started; then the modules are used directly.
 // Started with JRX_START_ON_LOAD=0 it finds the library not started and
-// starts it itself.
+// starts it itself. It links the dialogs' library beside the services.
 #include "JRXLib.h"
 #include "company/Fr_DM.h"
 #include "config/Fr_DmConfig.h"
@@ -24,6 +24,10 @@ int main()
         return 1;
     std::printf("%s|%s|%s\n", qPrintable(DmConfig->DatabaseName), qPrintable(DmConfig->HeaderLine1),
                 qPrintable(DmConfig->QCompanyConfig->fieldAsText("nameeng")));
+    // The dialogs' own library is linked in: its one simple search is there,
+    // not made before the first search.
+    if (FrSimpleSearch)
+        return 4;
     JRXLibClose();
     return DmConfig == nullptr ? 0 : 1;
 }

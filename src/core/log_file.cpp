@@ -1,4 +1,4 @@
-#include "platform/ui/log_file.h"
+#include "core/log_file.h"
 
 #include "platform/base/error.h"
 
@@ -6,7 +6,7 @@
 #include <QFile>
 #include <memory>
 
-namespace jrx::ui {
+namespace jrx::core {
 
 namespace {
 
@@ -72,4 +72,4 @@ void installLogFile(const QString& path)
     }
 }
 
-} // namespace jrx::ui
+} // namespace jrx::core

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace jrx::ui {
+namespace jrx::core {
 
 // Also writes every message of the library's logging categories (jrx.*) to the
 // file at `path`, appending one line per message: time, level, category, text.
@@ -11,4 +11,4 @@ namespace jrx::ui {
 // to a file. Throws jrx::Error when the file cannot be opened for appending.
 void installLogFile(const QString& path);
 
-} // namespace jrx::ui
+} // namespace jrx::core

@@ -1,7 +1,7 @@
-#include "platform/ui/error_guard.h"
+#include "core/error_report.h"
 
+#include "core/ui_services.h"
 #include "platform/base/logging.h"
-#include "platform/ui/message_box.h"
 
 namespace jrx::ui {
 
@@ -16,7 +16,9 @@ ErrorHandler& installedHandler()
 void showDefaultReportSafely(const QString& message) noexcept
 {
     try {
-        showDefaultErrorReport(message);
+        jrx::core::uiServices().showDefaultErrorReport(message);
+    } catch (const jrx::Error& failure) {
+        qCCritical(lcUi).noquote() << "the error could not be shown:" << message << "(" << failure.message() << ")";
     } catch (...) {
         qCCritical(lcUi).noquote() << "the error could not be shown:" << message;
     }
