@@ -187,6 +187,7 @@ int main(int argc, char** argv)
         const report::Template t = report::Template::load(o.templatePath);
         if (t.isEmpty())
             throw Error(QStringLiteral("%1 holds no bands: there is nothing to render").arg(o.templatePath));
+        report::TextLayouts::prepareInBackground(t);
         std::unique_ptr<db::Connection> connection;
         std::unique_ptr<printing::LibrarySession> session;
         std::unique_ptr<printing::LibraryReportContext> library;

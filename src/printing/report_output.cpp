@@ -4,6 +4,7 @@
 #include "platform/report/prepare.h"
 #include "platform/report/preview_window.h"
 #include "platform/report/print.h"
+#include "platform/report/text_layout.h"
 #include "printing/current_printer.h"
 #include "printing/report_context.h"
 
@@ -27,6 +28,7 @@ void ReportOutput::setupTemplate(const QString& path, const QString& docNo)
     m_template = report::Template::load(path);
     if (m_template.isEmpty())
         qCInfo(lcReport).noquote() << "template" << path << "is missing or empty";
+    report::TextLayouts::prepareInBackground(m_template); // while its queries run
     m_context = std::make_unique<LibraryReportContext>(docNo);
 }
 

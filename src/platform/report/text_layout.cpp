@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <algorithm>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -13,9 +14,11 @@
 namespace jrx::report {
 namespace {
 
-// The cache is cleared when it holds this many layouts: enough for every
-// distinct text of a few pages, small enough to stay a few megabytes.
-constexpr int kMaxCachedLayouts = 4000;
+// The cache is cleared when it holds this many layouts (about a kilobyte
+// each): enough for every distinct text of an order of a few thousand lines,
+// so that what preparation measured is drawn to the PDF and to every JPEG
+// page without being shaped again.
+constexpr int kMaxCachedLayouts = 32768;
 
 // Everything that changes how a text is shaped and broken (alignment only
 // matters to Pango when it wraps; draw() places a single line itself).
@@ -137,31 +140,104 @@ struct TextLayouts::Private {
 
 namespace {
 
+// Lays out a sample in each font: Thai (with marks above and below), Latin
+// letters and digits, so that the faces of both scripts are resolved.
+void resolve(TextLayouts& layouts, const std::vector<FontSpec>& fonts)
+{
+    TextItem sample;
+    sample.text = QStringLiteral("ตัวอย่าง Sample 0123");
+    sample.wordWrap = false;
+    for (const FontSpec& f : fonts) {
+        sample.font = f;
+        layouts.height(sample);
+    }
+}
+
 std::once_flag made;
-// Handed from the thread that made it to the one thread that uses it.
-std::shared_future<std::unique_ptr<TextLayouts>> instance;
+// Handed from the thread that prepared it to the one thread that uses it. A
+// later preparation takes it from the earlier one and hands it on in turn.
+std::shared_future<std::shared_ptr<TextLayouts>> instance;
+bool inUse = false; // shared() has handed the instance out
+
+template <class Work>
+std::shared_future<std::shared_ptr<TextLayouts>> inBackground(Work work)
+{
+    try {
+        return std::async(std::launch::async, work).share();
+    } catch (const std::system_error&) {
+        return std::async(std::launch::deferred, work).share(); // no thread to spare: done when first used
+    }
+}
+
+void addFonts(const Band& band, std::vector<FontSpec>& fonts)
+{
+    for (const ReportObject& o : band.objects) {
+        if (o.kind != ReportObject::Kind::Text)
+            continue;
+        FontSpec f = o.font;
+        f.underline = false; // drawn by Pango, not a face of its own
+        // A condition or markup may make the text bold.
+        const bool mayBeBold = !o.conditions.bold.isEmpty() || o.markup;
+        for (const bool bold : {f.bold, f.bold || mayBeBold}) {
+            f.bold = bold;
+            const auto same = [&](const FontSpec& g) {
+                return g.family == f.family && g.size == f.size && g.bold == f.bold && g.italic == f.italic;
+            };
+            if (std::none_of(fonts.begin(), fonts.end(), same))
+                fonts.push_back(f);
+        }
+    }
+}
+
+void addFonts(const std::optional<Band>& band, std::vector<FontSpec>& fonts)
+{
+    if (band)
+        addFonts(*band, fonts);
+}
+
+void addFonts(const DataBandDef& data, std::vector<FontSpec>& fonts)
+{
+    addFonts(data.band, fonts);
+    addFonts(data.header, fonts);
+    addFonts(data.footer, fonts);
+    for (const GroupDef& g : data.groups) {
+        addFonts(g.header, fonts);
+        addFonts(g.footer, fonts);
+    }
+    for (const DataBandDef& detail : data.details)
+        addFonts(detail, fonts);
+}
 
 } // namespace
 
 void TextLayouts::prepareInBackground()
 {
     std::call_once(made, [] {
-        const auto makeWarm = [] {
-            std::unique_ptr<TextLayouts> layouts(new TextLayouts);
-            TextItem sample;
-            sample.text = QStringLiteral("ตัวอย่าง Sample 0123");
-            sample.wordWrap = false;
-            for (const bool bold : {false, true}) {
-                sample.font.bold = bold;
-                layouts->height(sample);
-            }
+        instance = inBackground([] {
+            std::shared_ptr<TextLayouts> layouts(new TextLayouts);
+            FontSpec bold;
+            bold.bold = true;
+            resolve(*layouts, {FontSpec(), bold});
             return layouts;
-        };
-        try {
-            instance = std::async(std::launch::async, makeWarm).share();
-        } catch (const std::system_error&) {
-            instance = std::async(std::launch::deferred, makeWarm).share(); // no thread to spare: made when first used
-        }
+        });
+    });
+}
+
+void TextLayouts::prepareInBackground(const Template& t)
+{
+    prepareInBackground();
+    if (inUse)
+        return;
+    const ReportModel& m = t.model();
+    std::vector<FontSpec> fonts;
+    for (const auto* band : {&m.reportTitle, &m.pageHeader, &m.pageFooter, &m.reportSummary})
+        addFonts(*band, fonts);
+    for (const DataBandDef& data : m.dataBands)
+        addFonts(data, fonts);
+    instance = inBackground([earlier = instance, fonts] {
+        std::shared_ptr<TextLayouts> layouts = earlier.get();
+        resolve(*layouts, fonts);
+        return layouts;
     });
 }
 
@@ -169,8 +245,9 @@ TextLayouts& TextLayouts::shared()
 {
     std::call_once(made, [] {
         instance =
-            std::async(std::launch::deferred, [] { return std::unique_ptr<TextLayouts>(new TextLayouts); }).share();
+            std::async(std::launch::deferred, [] { return std::shared_ptr<TextLayouts>(new TextLayouts); }).share();
     });
+    inUse = true;
     return *instance.get();
 }
 

@@ -32,6 +32,13 @@ public:
     // program that will render calls it first, so that its own waits (the
     // database's answers) overlap that work; later calls do nothing.
     static void prepareInBackground();
+    // Resolves, on that thread too, the fonts the template's texts are written
+    // in. To fontconfig each family, size and weight is a face of its own and
+    // its fallbacks, found by sorting every installed font against it (a few
+    // milliseconds each); resolved here, laying out the template's texts never
+    // waits for it. Once the instance is in use this does nothing: fonts are
+    // then resolved where first needed, once per process all the same.
+    static void prepareInBackground(const Template& t);
 
     // The height in points the text needs when laid out in item.box's width.
     double height(const TextItem& item);
