@@ -309,16 +309,13 @@ private:
     void checkAggregate(const ExprNode& n, SourcePos pos, const QString& where, const std::optional<BandPlace>& place)
     {
         auto fail = [&](const QString& message) { throw reportError(m_model, pos, where, message); };
-        const bool count = n.name == QLatin1String("COUNT");
-        const size_t first = count ? 0 : 1; // index of the band argument
-        if (n.args.size() < first || n.args.size() > first + 2)
-            fail(count ? QStringLiteral("COUNT takes a band and an optional reset: Count(Band[, 'page'])")
-                       : QStringLiteral("%1 takes a value, a band and an optional reset: %1(value, Band[, 'page'])")
-                             .arg(n.name));
+        const bool count = n.function->aggregate == AggregateKind::Count;
+        const size_t first = count ? 0 : 1; // index of the band argument; the parser checked the count
         if (!place)
             fail(QStringLiteral("%1 cannot be used here").arg(n.name));
         AggregateUse use;
         use.node = &n;
+        use.kind = n.function->aggregate;
         if (n.args.size() > first) {
             const QString band = nameArgument(*n.args[first]);
             use.counted = m_bands.value(band);

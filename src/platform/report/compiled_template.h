@@ -36,6 +36,7 @@ enum class AggregateScope { Band, Group, Page, Report };
 // takes and when it starts again from nothing.
 struct AggregateUse {
     const ExprNode* node = nullptr;
+    AggregateKind kind = AggregateKind::Sum;
     const DataBandDef* counted = nullptr; // its rows are summed
     AggregateScope scope = AggregateScope::Report;
     const DataBandDef* resetBand = nullptr; // Band scope: restarts with each run of this band

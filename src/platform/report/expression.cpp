@@ -203,10 +203,14 @@ private:
 
 using Node = std::unique_ptr<ExprNode>;
 
-bool isAggregateName(const QString& n)
+// An aggregate's arguments are a value (Count has none), the band whose rows
+// it takes and when it starts again.
+QString aggregateUsage(const LanguageFunction& f)
 {
-    return n == QLatin1String("SUM") || n == QLatin1String("COUNT") || n == QLatin1String("AVG") ||
-        n == QLatin1String("MIN") || n == QLatin1String("MAX");
+    if (f.aggregate == AggregateKind::Count)
+        return QStringLiteral("COUNT takes a band and an optional reset: Count(Band[, 'page'])");
+    return QStringLiteral("%1 takes a value, a band and an optional reset: %1(value, Band[, 'page'])")
+        .arg(QLatin1String(f.name));
 }
 
 class Parser {
@@ -450,12 +454,13 @@ private:
     Node call(const Token& t)
     {
         const QString n = upper(t.text);
-        int minArgs = 0, maxArgs = 0;
-        const ExprNode::Type type = isAggregateName(n) ? ExprNode::Type::Aggregate
-            : builtinArity(n, minArgs, maxArgs)        ? ExprNode::Type::Builtin
-                                                       : ExprNode::Type::HostCall;
-        Node node = make(type, t.offset);
+        const LanguageFunction* f = findLanguageFunction(n);
+        Node node = make(!f                     ? ExprNode::Type::HostCall
+                             : f->isAggregate() ? ExprNode::Type::Aggregate
+                                                : ExprNode::Type::Builtin,
+                         t.offset);
         node->name = n;
+        node->function = f;
         expect("(");
         if (!isOp(")")) {
             node->args.push_back(orExpr());
@@ -465,13 +470,18 @@ private:
             }
         }
         expect(")");
-        if (type == ExprNode::Type::Builtin && (int(node->args.size()) < minArgs || int(node->args.size()) > maxArgs))
+        const int given = int(node->args.size());
+        if (f && (given < f->minArgs || given > f->maxArgs)) {
+            if (f->isAggregate())
+                throw ExpressionError(aggregateUsage(*f), t.offset);
             throw ExpressionError(QStringLiteral("%1 takes %2 argument(s), %3 given")
                                       .arg(t.text)
-                                      .arg(minArgs == maxArgs ? QString::number(minArgs)
-                                                              : QStringLiteral("%1 to %2").arg(minArgs).arg(maxArgs))
-                                      .arg(node->args.size()),
+                                      .arg(f->minArgs == f->maxArgs
+                                               ? QString::number(f->minArgs)
+                                               : QStringLiteral("%1 to %2").arg(f->minArgs).arg(f->maxArgs))
+                                      .arg(given),
                                   t.offset);
+        }
         return node;
     }
 
@@ -556,108 +566,209 @@ Value compare(const ExprNode& n, const Value& a, const Value& b)
     return c >= 0;
 }
 
-Value builtin(const ExprNode& n, EvalScope& scope)
+using Values = std::vector<Value>;
+
+Values evaluateArguments(const ExprNode& n, EvalScope& scope)
 {
-    const QString& f = n.name;
-    if (f == QLatin1String("IIF"))
-        return evaluateNode(*n.args[evaluateNode(*n.args[0], scope).toBool() ? 1 : 2], scope);
-    std::vector<Value> a;
-    a.reserve(n.args.size());
+    Values values;
+    values.reserve(n.args.size());
     for (const auto& arg : n.args)
-        a.push_back(evaluateNode(*arg, scope));
-    if (f == QLatin1String("FORMATFLOAT"))
-        return formatFloat(a[0].toText(), a[1].toFloat());
-    if (f == QLatin1String("FORMATDATETIME"))
-        return formatDateTime(a[0].toText(), a[1].toDateTime());
-    if (f == QLatin1String("DATETOSTR"))
-        return formatDateTime(QStringLiteral("dd/mm/yyyy"), a[0].toDateTime());
-    if (f == QLatin1String("PROMPTPAYQR")) {
-        try {
-            return promptPayPayload(a[0].toText(),
-                                    a.size() > 1 ? std::optional<double>(a[1].toFloat()) : std::optional<double>());
-        } catch (const Error& e) {
-            throw ExpressionError(e.message(), n.offset);
-        }
-    }
-    if (f == QLatin1String("THAIDIGITS"))
-        return withThaiDigits(a[0].toText());
-    if (f == QLatin1String("TRIM"))
-        return a[0].toText().trimmed();
-    if (f == QLatin1String("UPPERCASE"))
-        return a[0].toText().toUpper();
-    if (f == QLatin1String("LOWERCASE"))
-        return a[0].toText().toLower();
-    if (f == QLatin1String("LENGTH"))
-        return qint64(a[0].toText().size());
-    if (f == QLatin1String("POS"))
-        return qint64(a[1].toText().indexOf(a[0].toText()) + 1);
-    if (f == QLatin1String("COPY")) {
-        const QString s = a[0].toText();
-        const qint64 start = std::max<qint64>(a[1].toInteger(), 1) - 1;
-        const qint64 count = std::max<qint64>(a[2].toInteger(), 0);
-        if (start >= s.size())
-            return QString();
-        return s.mid(int(start), int(std::min<qint64>(count, s.size() - start)));
-    }
-    if (f == QLatin1String("CHR")) {
-        const qint64 code = a[0].toInteger();
-        if (code <= 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            throw ExpressionError(QStringLiteral("Chr takes a character code, not %1").arg(code), n.offset);
-        const char32_t c = char32_t(code);
-        return QString::fromUcs4(&c, 1);
-    }
-    if (f == QLatin1String("INTTOSTR"))
-        return QString::number(a[0].toInteger());
-    if (f == QLatin1String("FLOATTOSTR"))
-        return Value(a[0].toFloat()).toText();
-    if (f == QLatin1String("STRTOINT") || f == QLatin1String("STRTOFLOAT")) {
-        bool ok = false;
-        const QString s = a[0].toText().trimmed();
-        const double v = s.toDouble(&ok);
-        if (!ok)
-            throw ExpressionError(QStringLiteral("'%1' is not a number").arg(s), n.offset);
-        return f == QLatin1String("STRTOINT") ? Value(Value(v).toInteger()) : Value(v);
-    }
-    if (f == QLatin1String("ROUND")) {
-        // The rounding of every figure and amount in words, so a rounded total
-        // and the same total written beside it never differ.
-        const double r =
-            roundDecimal(a[0].toFloat(), a.size() > 1 ? int(std::clamp<qint64>(a[1].toInteger(), 0, 15)) : 0);
-        const bool whole = a.size() == 1 && std::fabs(r) < 9.2e18; // a whole number too large stays a float
-        return whole ? Value(qint64(r)) : Value(r);
-    }
-    if (f == QLatin1String("TRUNC"))
-        return Value(a[0].toInteger());
-    if (f == QLatin1String("ABS")) {
-        if (a[0].kind() == Value::Kind::Integer && a[0].toInteger() != std::numeric_limits<qint64>::min())
-            return std::abs(a[0].toInteger());
-        return std::fabs(a[0].toFloat());
-    }
-    throw ExpressionError(QStringLiteral("unknown function %1").arg(f), n.offset);
+        values.push_back(evaluateNode(*arg, scope));
+    return values;
 }
+
+// A builtin given its arguments evaluated, left to right; only IIF chooses
+// which of its arguments are evaluated at all.
+template <Value (*body)(const ExprNode& call, const Values& a)>
+Value withValues(const ExprNode& n, EvalScope& scope)
+{
+    return body(n, evaluateArguments(n, scope));
+}
+
+Value iif(const ExprNode& n, EvalScope& scope)
+{
+    return evaluateNode(*n.args[evaluateNode(*n.args[0], scope).toBool() ? 1 : 2], scope);
+}
+
+// The bodies of the builtins, named as the language names them.
+namespace body {
+
+Value formatFloat(const ExprNode&, const Values& a)
+{
+    return jrx::formatFloat(a[0].toText(), a[1].toFloat());
+}
+
+Value formatDateTime(const ExprNode&, const Values& a)
+{
+    return report::formatDateTime(a[0].toText(), a[1].toDateTime());
+}
+
+Value dateToStr(const ExprNode&, const Values& a)
+{
+    return report::formatDateTime(QStringLiteral("dd/mm/yyyy"), a[0].toDateTime());
+}
+
+Value promptPayQr(const ExprNode& n, const Values& a)
+{
+    try {
+        return promptPayPayload(a[0].toText(),
+                                a.size() > 1 ? std::optional<double>(a[1].toFloat()) : std::optional<double>());
+    } catch (const Error& e) {
+        throw ExpressionError(e.message(), n.offset);
+    }
+}
+
+Value thaiDigits(const ExprNode&, const Values& a)
+{
+    return withThaiDigits(a[0].toText());
+}
+
+Value trim(const ExprNode&, const Values& a)
+{
+    return a[0].toText().trimmed();
+}
+
+Value upperCase(const ExprNode&, const Values& a)
+{
+    return a[0].toText().toUpper();
+}
+
+Value lowerCase(const ExprNode&, const Values& a)
+{
+    return a[0].toText().toLower();
+}
+
+Value length(const ExprNode&, const Values& a)
+{
+    return qint64(a[0].toText().size());
+}
+
+Value pos(const ExprNode&, const Values& a)
+{
+    return qint64(a[1].toText().indexOf(a[0].toText()) + 1);
+}
+
+Value copy(const ExprNode&, const Values& a)
+{
+    const QString s = a[0].toText();
+    const qint64 start = std::max<qint64>(a[1].toInteger(), 1) - 1;
+    const qint64 count = std::max<qint64>(a[2].toInteger(), 0);
+    if (start >= s.size())
+        return QString();
+    return s.mid(int(start), int(std::min<qint64>(count, s.size() - start)));
+}
+
+Value chr(const ExprNode& n, const Values& a)
+{
+    const qint64 code = a[0].toInteger();
+    if (code <= 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        throw ExpressionError(QStringLiteral("Chr takes a character code, not %1").arg(code), n.offset);
+    const char32_t c = char32_t(code);
+    return QString::fromUcs4(&c, 1);
+}
+
+Value intToStr(const ExprNode&, const Values& a)
+{
+    return QString::number(a[0].toInteger());
+}
+
+Value floatToStr(const ExprNode&, const Values& a)
+{
+    return Value(a[0].toFloat()).toText();
+}
+
+Value strToFloat(const ExprNode& n, const Values& a)
+{
+    bool ok = false;
+    const QString s = a[0].toText().trimmed();
+    const double v = s.toDouble(&ok);
+    if (!ok)
+        throw ExpressionError(QStringLiteral("'%1' is not a number").arg(s), n.offset);
+    return v;
+}
+
+Value strToInt(const ExprNode& n, const Values& a)
+{
+    return strToFloat(n, a).toInteger();
+}
+
+Value round(const ExprNode&, const Values& a)
+{
+    // The rounding of every figure and amount in words, so a rounded total
+    // and the same total written beside it never differ.
+    const double r = roundDecimal(a[0].toFloat(), a.size() > 1 ? int(std::clamp<qint64>(a[1].toInteger(), 0, 15)) : 0);
+    const bool whole = a.size() == 1 && std::fabs(r) < 9.2e18; // a whole number too large stays a float
+    return whole ? Value(qint64(r)) : Value(r);
+}
+
+Value trunc(const ExprNode&, const Values& a)
+{
+    return a[0].toInteger();
+}
+
+Value abs(const ExprNode&, const Values& a)
+{
+    if (a[0].kind() == Value::Kind::Integer && a[0].toInteger() != std::numeric_limits<qint64>::min())
+        return std::abs(a[0].toInteger());
+    return std::fabs(a[0].toFloat());
+}
+
+} // namespace body
+
+constexpr LanguageFunction builtin(const char* name, int minArgs, int maxArgs,
+                                   Value (*call)(const ExprNode&, EvalScope&))
+{
+    return {name, minArgs, maxArgs, call, AggregateKind::Sum};
+}
+
+// Aggregates have no body here: the scope that counts the rows answers them.
+constexpr LanguageFunction aggregate(const char* name, AggregateKind kind)
+{
+    const bool count = kind == AggregateKind::Count; // Count takes no value
+    return {name, count ? 0 : 1, count ? 2 : 3, nullptr, kind};
+}
+
+const LanguageFunction kLanguageFunctions[] = {
+    builtin("IIF", 3, 3, iif),
+    builtin("FORMATFLOAT", 2, 2, withValues<body::formatFloat>),
+    builtin("FORMATDATETIME", 2, 2, withValues<body::formatDateTime>),
+    builtin("DATETOSTR", 1, 1, withValues<body::dateToStr>),
+    builtin("PROMPTPAYQR", 1, 2, withValues<body::promptPayQr>),
+    builtin("THAIDIGITS", 1, 1, withValues<body::thaiDigits>),
+    builtin("TRIM", 1, 1, withValues<body::trim>),
+    builtin("UPPERCASE", 1, 1, withValues<body::upperCase>),
+    builtin("LOWERCASE", 1, 1, withValues<body::lowerCase>),
+    builtin("LENGTH", 1, 1, withValues<body::length>),
+    builtin("POS", 2, 2, withValues<body::pos>),
+    builtin("COPY", 3, 3, withValues<body::copy>),
+    builtin("CHR", 1, 1, withValues<body::chr>),
+    builtin("INTTOSTR", 1, 1, withValues<body::intToStr>),
+    builtin("FLOATTOSTR", 1, 1, withValues<body::floatToStr>),
+    builtin("STRTOINT", 1, 1, withValues<body::strToInt>),
+    builtin("STRTOFLOAT", 1, 1, withValues<body::strToFloat>),
+    builtin("ROUND", 1, 2, withValues<body::round>),
+    builtin("TRUNC", 1, 1, withValues<body::trunc>),
+    builtin("ABS", 1, 1, withValues<body::abs>),
+    aggregate("SUM", AggregateKind::Sum),
+    aggregate("COUNT", AggregateKind::Count),
+    aggregate("AVG", AggregateKind::Avg),
+    aggregate("MIN", AggregateKind::Min),
+    aggregate("MAX", AggregateKind::Max),
+};
 
 } // namespace
 
-bool builtinArity(const QString& upperName, int& minArgs, int& maxArgs)
+std::span<const LanguageFunction> languageFunctions()
 {
-    static const struct {
-        const char* name;
-        int min, max;
-    } table[] = {{"IIF", 3, 3},        {"FORMATFLOAT", 2, 2}, {"FORMATDATETIME", 2, 2},
-                 {"DATETOSTR", 1, 1},  {"TRIM", 1, 1},        {"UPPERCASE", 1, 1},
-                 {"LOWERCASE", 1, 1},  {"LENGTH", 1, 1},      {"POS", 2, 2},
-                 {"COPY", 3, 3},       {"CHR", 1, 1},         {"INTTOSTR", 1, 1},
-                 {"FLOATTOSTR", 1, 1}, {"STRTOINT", 1, 1},    {"STRTOFLOAT", 1, 1},
-                 {"ROUND", 1, 2},      {"TRUNC", 1, 1},       {"ABS", 1, 1},
-                 {"THAIDIGITS", 1, 1}, {"PROMPTPAYQR", 1, 2}};
-    for (const auto& entry : table) {
-        if (upperName == QLatin1String(entry.name)) {
-            minArgs = entry.min;
-            maxArgs = entry.max;
-            return true;
-        }
-    }
-    return false;
+    return kLanguageFunctions;
+}
+
+const LanguageFunction* findLanguageFunction(const QString& upperName)
+{
+    for (const LanguageFunction& f : kLanguageFunctions)
+        if (upperName == QLatin1String(f.name))
+            return &f;
+    return nullptr;
 }
 
 Expression Expression::parse(const QString& text)
@@ -687,14 +798,9 @@ Value evaluateNode(const ExprNode& n, EvalScope& scope)
     case ExprNode::Type::Aggregate:
         return scope.aggregate(n);
     case ExprNode::Type::Builtin:
-        return builtin(n, scope);
-    case ExprNode::Type::HostCall: {
-        std::vector<Value> args;
-        args.reserve(n.args.size());
-        for (const auto& arg : n.args)
-            args.push_back(evaluateNode(*arg, scope));
-        return scope.hostCall(n, args);
-    }
+        return n.function->call(n, scope);
+    case ExprNode::Type::HostCall:
+        return scope.hostCall(n, evaluateArguments(n, scope));
     case ExprNode::Type::Unary: {
         const Value v = evaluateNode(*n.args[0], scope);
         if (n.op == QLatin1String("NOT"))

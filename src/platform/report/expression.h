@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace jrx::report {
@@ -23,6 +24,23 @@ private:
 
 enum class SystemValue { Line, Page, TotalPages, Date, Time, Copy, CopyCaption };
 
+enum class AggregateKind { Sum, Count, Avg, Min, Max };
+
+struct ExprNode;
+class EvalScope;
+
+// A function of the language itself, found by name once, when an expression
+// is parsed: a builtin, answered by its own body, or an aggregate, answered
+// by the scope that counts the rows. Host functions are declared by the host
+// and never shadow these.
+struct LanguageFunction {
+    const char* name; // upper-cased
+    int minArgs, maxArgs;
+    Value (*call)(const ExprNode& node, EvalScope& scope); // builtins; null for aggregates
+    AggregateKind aggregate; // aggregates only
+    bool isAggregate() const { return !call; }
+};
+
 // One node of a parsed expression. Names of variables and functions are kept
 // upper-cased (ASCII letters), since every name of the language is matched
 // without regard to letter case.
@@ -32,6 +50,7 @@ struct ExprNode {
     int offset = 0;
     Value literal; // Literal
     QString name; // Field: dataset; Variable, calls: the upper-cased name
+    const LanguageFunction* function = nullptr; // Builtin, Aggregate
     QString field; // Field: the field name as written
     SystemValue system = SystemValue::Line;
     QString op; // Unary/Binary: "+", "-", "*", "/", "DIV", "MOD", "=", "<>", "<", ">", "<=", ">=", "AND", "OR", "NOT"
@@ -69,8 +88,9 @@ private:
 // evaluate their argument once per row of the band they count.
 Value evaluateNode(const ExprNode& node, EvalScope& scope);
 
-// The built-in functions and their argument counts, for checks made before a
-// report runs. Host functions are declared by the host.
-bool builtinArity(const QString& upperName, int& minArgs, int& maxArgs);
+// The language's functions, builtins and aggregates, in one table; a call
+// names one by its upper-cased name or is a host function.
+std::span<const LanguageFunction> languageFunctions();
+const LanguageFunction* findLanguageFunction(const QString& upperName);
 
 } // namespace jrx::report

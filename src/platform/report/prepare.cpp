@@ -79,15 +79,18 @@ struct Accumulator {
     }
     Value result() const
     {
-        const QString& f = use->node->name;
-        if (f == QLatin1String("COUNT"))
+        switch (use->kind) {
+        case AggregateKind::Count:
             return count;
-        if (f == QLatin1String("AVG"))
+        case AggregateKind::Avg:
             return count ? sum / double(count) : 0.0;
-        if (f == QLatin1String("MIN"))
+        case AggregateKind::Min:
             return min;
-        if (f == QLatin1String("MAX"))
+        case AggregateKind::Max:
             return max;
+        case AggregateKind::Sum:
+            break;
+        }
         return sum;
     }
 };
@@ -411,7 +414,7 @@ private:
             return;
         for (Accumulator* a : *it) {
             m_totalsBeforeRow.emplace_back(a, *a);
-            if (a->use->node->name == QLatin1String("COUNT")) {
+            if (a->use->kind == AggregateKind::Count) {
                 a->add(0);
                 continue;
             }
