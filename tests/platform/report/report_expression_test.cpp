@@ -3,6 +3,7 @@
 #include "report_readers.h"
 
 #include "platform/report/dataset.h"
+#include "platform/report/expression.h"
 
 #include <gtest/gtest.h>
 
@@ -151,6 +152,122 @@ TEST(ReportExpression, BadInputNamesObjectAndPosition)
             EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.message))) << e.message().toStdString();
         }
     }
+}
+
+// The language's functions with the argument counts a template author is
+// told; a count outside them is refused where the call stands.
+TEST(ReportExpression, EveryLanguageFunctionRefusesTooFewAndTooManyArgumentsAtTheCall)
+{
+    const struct {
+        const char* written;
+        int minArgs, maxArgs;
+        const char* refusal; // empty: "<written> takes <count> argument(s), <given> given"
+    } functions[] = {
+        {"IIF", 3, 3, ""},
+        {"FormatFloat", 2, 2, ""},
+        {"formatdatetime", 2, 2, ""},
+        {"DateToStr", 1, 1, ""},
+        {"PromptPayQR", 1, 2, ""},
+        {"ThaiDigits", 1, 1, ""},
+        {"Trim", 1, 1, ""},
+        {"UpperCase", 1, 1, ""},
+        {"LowerCase", 1, 1, ""},
+        {"Length", 1, 1, ""},
+        {"Pos", 2, 2, ""},
+        {"Copy", 3, 3, ""},
+        {"Chr", 1, 1, ""},
+        {"IntToStr", 1, 1, ""},
+        {"FloatToStr", 1, 1, ""},
+        {"StrToInt", 1, 1, ""},
+        {"StrToFloat", 1, 1, ""},
+        {"Round", 1, 2, ""},
+        {"Trunc", 1, 1, ""},
+        {"ABS", 1, 1, ""},
+        {"Sum", 1, 3, "SUM takes a value, a band and an optional reset: SUM(value, Band[, 'page'])"},
+        {"avg", 1, 3, "AVG takes a value, a band and an optional reset: AVG(value, Band[, 'page'])"},
+        {"Min", 1, 3, "MIN takes a value, a band and an optional reset: MIN(value, Band[, 'page'])"},
+        {"Max", 1, 3, "MAX takes a value, a band and an optional reset: MAX(value, Band[, 'page'])"},
+        {"Count", 0, 2, "COUNT takes a band and an optional reset: Count(Band[, 'page'])"},
+    };
+    const QString prefix = QStringLiteral("'x' + ");
+    auto callWith = [&](const char* written, int given) {
+        QStringList args;
+        for (int i = 0; i < given; ++i)
+            args << QStringLiteral("1");
+        return prefix + QString::fromUtf8(written) + u'(' + args.join(QStringLiteral(", ")) + u')';
+    };
+    QSet<QString> listed;
+    for (const auto& f : functions) {
+        const QString name = QString::fromUtf8(f.written);
+        listed.insert(name.toUpper());
+        const LanguageFunction* entry = findLanguageFunction(name.toUpper());
+        ASSERT_NE(entry, nullptr) << f.written;
+        for (int given = f.minArgs; given <= f.maxArgs; ++given) {
+            const Expression e = Expression::parse(callWith(f.written, given));
+            const ExprNode& call = *e.root().args[1];
+            EXPECT_EQ(call.function, entry) << f.written << " with " << given;
+            EXPECT_EQ(call.type, entry->isAggregate() ? ExprNode::Type::Aggregate : ExprNode::Type::Builtin);
+        }
+        for (const int given : {f.minArgs - 1, f.maxArgs + 1}) {
+            if (given < 0)
+                continue;
+            const QString text = callWith(f.written, given);
+            const QString count = f.minArgs == f.maxArgs ? QString::number(f.minArgs)
+                                                         : QStringLiteral("%1 to %2").arg(f.minArgs).arg(f.maxArgs);
+            const QString refusal = *f.refusal
+                ? QString::fromUtf8(f.refusal)
+                : QStringLiteral("%1 takes %2 argument(s), %3 given").arg(name, count).arg(given);
+            try {
+                Expression::parse(text);
+                ADD_FAILURE() << text.toStdString() << " was taken";
+            } catch (const ExpressionError& err) {
+                EXPECT_EQ(err.message(), refusal) << text.toStdString();
+                EXPECT_EQ(err.offset(), prefix.size()) << text.toStdString();
+            }
+        }
+    }
+    // A function the language gains is told to authors with its counts here.
+    for (const LanguageFunction& f : languageFunctions())
+        EXPECT_TRUE(listed.contains(QLatin1String(f.name))) << f.name << " is not listed above";
+}
+
+// Only ASCII letters fold: the dotless i and the long s, whose capitals are
+// I and S, name no function of the language.
+TEST(ReportExpression, FunctionNamesResolveInAnyAsciiLetterCaseOnly)
+{
+    const struct {
+        const char* written;
+        const char* resolvesTo; // null: a host function
+    } cases[] = {
+        {"trim('a')", "TRIM"}, {"TrIm('a')", "TRIM"},       {"TRIM('a')", "TRIM"},    {"sUM(1)", "SUM"},
+        {"count()", "COUNT"},  {"tr\u0131m('a')", nullptr}, {"\u017Fum(1)", nullptr}, {"Tell_Real_Thai(1, 2)", nullptr},
+    };
+    for (const auto& c : cases) {
+        const Expression e = Expression::parse(QString::fromUtf8(c.written));
+        const LanguageFunction* expected = c.resolvesTo ? findLanguageFunction(QLatin1String(c.resolvesTo)) : nullptr;
+        ASSERT_TRUE(!c.resolvesTo || expected) << c.resolvesTo;
+        EXPECT_EQ(e.root().function, expected) << c.written;
+        if (!expected) {
+            EXPECT_EQ(e.root().type, ExprNode::Type::HostCall) << c.written;
+        }
+    }
+}
+
+// A host function named like a builtin is never called: the builtin answers,
+// as it did before the host declared its own. Other host functions still are.
+TEST(ReportExpression, BuiltinAnswersBeforeAHostFunctionOfTheSameName)
+{
+    Fixture f;
+    f.context.addFunction(QStringLiteral("Function Trim(S : String) : String"));
+    f.context.addFunction(QStringLiteral("Function Shout(S : String) : String"));
+    QStringList called;
+    f.context.setFunctionCallback([&](const QString& name, const QVariantList& args) -> QVariant {
+        called << name;
+        return QStringLiteral("host ") + args.value(0).toString();
+    });
+    EXPECT_EQ(f.shown(QStringLiteral("trim('  a  ') + '|'")), QStringLiteral("a|"));
+    EXPECT_EQ(f.shown(QStringLiteral("Shout('b')")), QStringLiteral("host b"));
+    EXPECT_EQ(called, QStringList({QStringLiteral("SHOUT")}));
 }
 
 TEST(ReportExpression, NullDatasetIsNoDataset)
