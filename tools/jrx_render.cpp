@@ -1,232 +1,62 @@
 // jrx-render: prepares a report template and writes it as PDF and/or JPEG
-// pages, or shows it in the preview window. For template authors and
-// operators: errors name the template position or the failing query.
-#include "platform/db/connection.h"
-#include "platform/report/export.h"
-#include "platform/report/prepare.h"
-#include "platform/report/preview_window.h"
+// pages, without any window (jrx-preview shows them), so it needs neither a
+// display nor Qt Widgets.
+#include "render_job.h"
+
+#include "core/ui_services.h"
+#include "platform/base/error.h"
 #include "platform/report/text_layout.h"
-#include "printing/report_context.h"
 
-#include <QApplication>
-#include <QFileInfo>
-#include <QMessageBox>
-#include <QStringList>
-#include <QTimer>
+#include <QGuiApplication>
 #include <cstdio>
-#include <memory>
-
-using namespace jrx;
 
 namespace {
 
-const char* const kUsage =
-    "usage: jrx-render TEMPLATE [--conn SETTINGS | --library ARGS --docno DOCNO] [--var NAME=EXPR]...\n"
-    "                  [--pdf FILE] [--jpeg FILE] [--preview]\n"
-    "  --conn     provider=PostgreSQL;server=HOST-OR-SOCKET-DIR;port=5432;database=NAME;user=NAME\n"
-    "             (the password is taken from JRX_DB_PASSWORD, never from the command line)\n"
-    "  --library  \"MENUID USERID DATABASE [PARAMNO]\": start the library as its host would, in this\n"
-    "             folder (databasetype.dat, Server.Dat, jrxlib.ini), and give the template what the\n"
-    "             print dialog gives it: the company connection, FrxCompanyConfig, FrxUserName,\n"
-    "             Tell_Real_Thai, GetUserNameTable and DOCNO (from --docno)\n"
-    "  --var      a report variable; its value is expression text: --var \"DOCNO='SO6401001'\"\n"
-    "  --jpeg     one file per page: FILE.jpg gives FILE.1.jpg, FILE.2.jpg ...\n";
-
-struct Options {
-    QString templatePath;
-    QString connection;
-    QStringList library; // the host's four arguments
-    QString docNo;
-    QList<std::pair<QString, QString>> variables;
-    QString pdf, jpeg;
-    bool preview = false;
-};
-
-[[noreturn]] void usage(const QString& problem)
-{
-    std::fprintf(stderr, "jrx-render: %s\n%s", problem.toUtf8().constData(), kUsage);
-    std::exit(2);
-}
-
-Options parse(const QStringList& args)
-{
-    Options o;
-    for (int i = 1; i < args.size(); ++i) {
-        const QString& a = args[i];
-        auto value = [&]() -> QString {
-            if (i + 1 >= args.size())
-                usage(a + QStringLiteral(" needs a value"));
-            return args[++i];
-        };
-        if (a == QLatin1String("--conn"))
-            o.connection = value();
-        else if (a == QLatin1String("--library"))
-            o.library = value().split(u' ', Qt::SkipEmptyParts);
-        else if (a == QLatin1String("--docno"))
-            o.docNo = value();
-        else if (a == QLatin1String("--pdf"))
-            o.pdf = value();
-        else if (a == QLatin1String("--jpeg"))
-            o.jpeg = value();
-        else if (a == QLatin1String("--preview"))
-            o.preview = true;
-        else if (a == QLatin1String("--var")) {
-            const QString v = value();
-            const qsizetype eq = v.indexOf(u'=');
-            if (eq <= 0)
-                usage(QStringLiteral("--var takes NAME=EXPR, not \"%1\"").arg(v));
-            o.variables.append({v.left(eq), v.mid(eq + 1)});
-        } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-            std::fputs(kUsage, stdout);
-            std::exit(0);
-        } else if (a.startsWith(u'-'))
-            usage(QStringLiteral("unknown option ") + a);
-        else if (o.templatePath.isEmpty())
-            o.templatePath = a;
-        else
-            usage(QStringLiteral("only one template may be given"));
-    }
-    if (o.templatePath.isEmpty())
-        usage(QStringLiteral("no template given"));
-    if (o.pdf.isEmpty() && o.jpeg.isEmpty() && !o.preview)
-        usage(QStringLiteral("nothing to do: give --pdf, --jpeg or --preview"));
-    if (!o.library.isEmpty() && !o.connection.isEmpty())
-        usage(QStringLiteral("--library brings its own connection; leave out --conn"));
-    if (!o.library.isEmpty() && (o.library.size() < 3 || o.library.size() > 4))
-        usage(QStringLiteral("--library takes \"MENUID USERID DATABASE [PARAMNO]\""));
-    if (!o.docNo.isEmpty() && o.library.isEmpty())
-        usage(QStringLiteral("--docno needs --library"));
-    return o;
-}
-
-// "key=value;key=value", keys in any letter case.
-std::unique_ptr<db::Connection> connect(const QString& settings)
-{
-    auto c = std::make_unique<db::Connection>();
-    db::ConnectionSettings& s = c->settings();
-    for (const QString& pair : settings.split(u';', Qt::SkipEmptyParts)) {
-        const qsizetype eq = pair.indexOf(u'=');
-        const QString key = pair.left(eq).trimmed().toLower();
-        const QString value = eq < 0 ? QString() : pair.mid(eq + 1).trimmed();
-        if (key == QLatin1String("provider"))
-            s.providerName = value;
-        else if (key == QLatin1String("server"))
-            s.server = value;
-        else if (key == QLatin1String("port"))
-            s.port = value.toInt();
-        else if (key == QLatin1String("database"))
-            s.database = value;
-        else if (key == QLatin1String("user"))
-            s.userName = value;
-        else
-            usage(QStringLiteral("--conn has no setting \"%1\"").arg(pair.left(eq)));
-    }
-    s.password = qEnvironmentVariable("JRX_DB_PASSWORD");
-    c->open();
-    return c;
-}
-
-// With no screen nobody can answer a message box the library shows (a company
-// database it cannot find, say); its text is already in the log on standard
-// error, so it is answered at once instead of waiting for ever.
-void answerMessageBoxesWhenOffscreen(QTimer& timer)
-{
-    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
-        return;
-    QObject::connect(&timer, &QTimer::timeout, [] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-            box->done(QMessageBox::Ok);
-    });
-    timer.start(50);
-}
-
-// "jrx-render: 20 pages prepared" on standard error, rewritten every tenth
-// page, so a long document shows it is moving; short ones show nothing.
-class ProgressLine {
+// The library's boxes (a company database it cannot find, say) go to
+// standard error, answered at once with their default button, since nobody
+// can answer them here; the dialogs, which a template never needs, are
+// refused.
+class MessagesOnStandardError final : public jrx::core::UiServices {
 public:
-    explicit ProgressLine(const char* what) : m_what(what) { }
-    void show(int pages)
+    void showPlainMessage(const QString& message) override { tell(message); }
+    void showStyledMessage(const QString& message, int) override { tell(message); }
+    bool confirmStyled(const QString& message, int) override
     {
-        if (pages % 10 != 0)
-            return;
-        std::fprintf(stderr, "\rjrx-render: %d %s", pages, m_what);
-        m_shown = true;
+        tell(message);
+        return true;
     }
-    void finish()
+    void showDefaultErrorReport(const QString& message) override { tell(message); }
+    bool authorize(int32_t, int32_t) override { throw noDialogs(); }
+    bool simpleSearch(QObject&, const QString&, const QString&, const QString&, const QString&, const QString&) override
     {
-        if (m_shown)
-            std::fputc('\n', stderr);
-        m_shown = false;
+        throw noDialogs();
     }
+    void showDocPrintForm(const QString&, const QString&, const QString&, const QString&) override
+    {
+        throw noDialogs();
+    }
+    void forgetChosenPrinter() override { }
 
 private:
-    const char* m_what;
-    bool m_shown = false;
+    static void tell(const QString& message) { std::fprintf(stderr, "jrx-render: %s\n", message.toUtf8().constData()); }
+    static jrx::Error noDialogs() { return jrx::Error(QStringLiteral("jrx-render shows no dialog")); }
 };
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QStringList args;
-    for (int i = 0; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
-    const Options o = parse(args);
-    report::TextLayouts::prepareInBackground(); // while the template loads and the database answers
-    // Without a preview no window is shown, so no display is needed.
-    if (!o.preview && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    const jrx::tools::RenderOptions options = jrx::tools::parseRenderOptions(argc, argv, "jrx-render", false);
+    jrx::report::TextLayouts::prepareInBackground(); // while the template loads and the database answers
+    // No window is shown, so no display is needed.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTimer boxAnswerer;
-    answerMessageBoxesWhenOffscreen(boxAnswerer);
+    QGuiApplication app(argc, argv);
+    static MessagesOnStandardError messages;
+    jrx::core::installUiServices(&messages);
     try {
-        // A blank page written for a template that is not there would pass
-        // for a rendering: a script that checks the exit code must learn.
-        if (!QFileInfo(o.templatePath).isFile())
-            throw Error(QStringLiteral("%1: no such template file").arg(o.templatePath));
-        const report::Template t = report::Template::load(o.templatePath);
-        if (t.isEmpty())
-            throw Error(QStringLiteral("%1 holds no bands: there is nothing to render").arg(o.templatePath));
-        report::TextLayouts::prepareInBackground(t);
-        std::unique_ptr<db::Connection> connection;
-        std::unique_ptr<printing::LibrarySession> session;
-        std::unique_ptr<printing::LibraryReportContext> library;
-        report::ReportContext plainContext;
-        if (!o.library.isEmpty()) {
-            session = std::make_unique<printing::LibrarySession>(o.library);
-            library = std::make_unique<printing::LibraryReportContext>(o.docNo);
-        } else if (!o.connection.isEmpty()) {
-            connection = connect(o.connection);
-            plainContext.setConnection(connection.get());
-        }
-        report::ReportContext& context = library ? library->context() : plainContext;
-        for (const auto& [name, expression] : o.variables)
-            context.setVariable(name, expression);
-        // Long documents show how far preparation and each export have come.
-        ProgressLine prepared("pages prepared");
-        context.setProgress([&](int pages) { prepared.show(pages); });
-        const report::Document doc = report::prepare(t, context);
-        prepared.finish();
-        if (!o.pdf.isEmpty()) {
-            ProgressLine written("PDF pages written");
-            report::exportPdf(doc, o.pdf, {}, [&](int pages) { written.show(pages); });
-            written.finish();
-            std::printf("%s\n", o.pdf.toUtf8().constData());
-        }
-        if (!o.jpeg.isEmpty()) {
-            ProgressLine written("JPEG pages written");
-            const QStringList files = report::exportJpeg(doc, o.jpeg, -1, [&](int pages) { written.show(pages); });
-            written.finish();
-            for (const QString& f : files)
-                std::printf("%s\n", f.toUtf8().constData());
-        }
-        std::fprintf(stderr, "jrx-render: %zu page(s)\n", doc.pages.size());
-        if (o.preview) {
-            report::PreviewWindow window(doc, report::PreviewWindow::AllButtons);
-            window.show();
-            return app.exec();
-        }
-    } catch (const Error& e) {
+        jrx::tools::renderTemplate(options);
+    } catch (const jrx::Error& e) {
         std::fprintf(stderr, "jrx-render: %s\n", e.message().toUtf8().constData());
         return 1;
     }

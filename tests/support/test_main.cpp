@@ -1,10 +1,20 @@
 // The main of every test program: it loads the variables the service fixtures
-// wrote, makes the QApplication the widgets need, and runs the tests.
+// wrote, makes the application object, and runs the tests. Built twice: with
+// JRX_TEST_WIDGETS 1 it makes the QApplication the widgets need and drops the
+// modal actions a case left pending; with 0 a QGuiApplication, for programs
+// that must show they need no widgets.
+#if JRX_TEST_WIDGETS
 #include "support/modal_driver.h"
+
+#include <QApplication>
+using TestApplication = QApplication;
+#else
+#include <QGuiApplication>
+using TestApplication = QGuiApplication;
+#endif
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <cstdlib>
@@ -33,11 +43,13 @@ void loadServicesEnv()
         loadEnvFile(dir.filePath(name));
 }
 
+#if JRX_TEST_WIDGETS
 // Every test leaves the process as it found it, so any choice of cases runs
 // in one process as well as one case per process.
 class PendingModalActionsDropped : public ::testing::EmptyTestEventListener {
     void OnTestEnd(const ::testing::TestInfo&) override { jrx::test::cancelPendingModalActions(); }
 };
+#endif
 
 } // namespace
 
@@ -50,7 +62,9 @@ int main(int argc, char** argv)
     // them; a test of the unattended answer clears it for itself.
     ::setenv("JRX_UNATTENDED", "no", 0);
     ::testing::InitGoogleTest(&argc, argv);
-    QApplication app(argc, argv);
+    TestApplication app(argc, argv);
+#if JRX_TEST_WIDGETS
     ::testing::UnitTest::GetInstance()->listeners().Append(new PendingModalActionsDropped);
+#endif
     return RUN_ALL_TESTS();
 }
