@@ -9,9 +9,12 @@ namespace jrx::printing {
 QStringList exportApprovalFiles(const ReportOutput& report, const ApprovalFiles& files)
 {
     files.makeFolder();
-    report::exportPdf(report.prepare(), files.pdfPath());
+    // One preparation serves both files, so the pages the approver sees as
+    // images are the very pages of the PDF, whatever changed in between.
+    const report::Document document = report.prepare();
+    report::exportPdf(document, files.pdfPath());
     // Pages the mail endpoint will not take are not worth drawing.
-    return report::exportJpeg(report.prepare(), files.jpegPath(), kMaxApprovalPages);
+    return report::exportJpeg(document, files.jpegPath(), kMaxApprovalPages);
 }
 
 } // namespace jrx::printing

@@ -8,8 +8,8 @@ class ApprovalFiles;
 class ReportOutput;
 
 // Writes the document as the approver gets it, from the report as it stands:
-// makes the approval folder when missing, prepares the report and writes the
-// PDF, then prepares it again and writes one JPEG per page. Returns the page
+// makes the approval folder when missing, prepares the report once and writes
+// the PDF, then one JPEG per page of that same document. Returns the page
 // images this export wrote, in page order; those and no others belong to the
 // current version of the document, whatever older, longer exports left in the
 // folder. A failing preparation or write raises its error, and nothing after

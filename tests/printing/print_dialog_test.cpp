@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSet>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTcpServer>
@@ -50,6 +52,32 @@ void removeDocumentFiles(const QString& dir, const QString& docNo)
     QDir folder(dir);
     for (const QString& name : folder.entryList({docNo + QStringLiteral("*")}, QDir::Files))
         folder.remove(name);
+}
+
+// The names the FTP server stored, in the order it stored them, from its log
+// lines written after `from` (a size of the log).
+QStringList storedOnFtpServer(qint64 from)
+{
+    QFile log(serviceEnv("JRX_FTP_LOG"));
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    log.seek(from);
+    QStringList names;
+    static const QRegularExpression stored(QStringLiteral(R"( STOR (\S+) completed=1)"));
+    for (const QString& line : QString::fromUtf8(log.readAll()).split(u'\n')) {
+        const QRegularExpressionMatch match = stored.match(line);
+        if (match.hasMatch())
+            names << match.captured(1).section(u'/', -1);
+    }
+    return names;
+}
+
+QString zbarDecoded(const QString& image)
+{
+    QProcess zbar;
+    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("-q"), QStringLiteral("--raw"), image});
+    EXPECT_TRUE(zbar.waitForFinished(60000));
+    return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
 }
 
 } // namespace
@@ -459,6 +487,51 @@ TEST_F(PrintDialog, PagesBeyondTheHundredthAreNeitherCountedNorUploaded)
     EXPECT_FALSE(QFile::exists(ftpDir(QStringLiteral("SO")) + docNo + QStringLiteral("_101.JPG")));
     ASSERT_TRUE(waitForRequests(1));
     EXPECT_TRUE(recordedRequests()[0].contains(QStringLiteral("&totalpages=100&")));
+}
+
+// Each page carries a stamp that no two preparations share, as text and as a
+// QR code: the page images must show the stamps of the PDF's own pages, so
+// the approver gets one version of the document, whatever a second
+// preparation would read. The server stores the PDF first, then the pages in
+// order.
+TEST_F(PrintDialog, PageImagesShowThePagesOfThePdfAndFollowItOnTheServer)
+{
+    const QString docNo = QStringLiteral("SO6900002");
+    addSystemForm(QStringLiteral("SO80"), QStringLiteral("stamped.xml"));
+    writeWorkFile(QStringLiteral("stamped.xml"), R"(<report version="1" title="stamped">
+  <queries>
+    <query name="Pages"><sql>select n, 'S' || n || 'X' || substr(md5(random()::text), 1, 12) as stamp
+      from generate_series(1, 3) n</sql></query>
+  </queries>
+  <masterData name="Page" dataset="Pages" height="60" startNewPage="true">
+    <text x="0" y="0" width="150" height="10">[&lt;Pages."stamp"&gt;]</text>
+    <barcode name="Stamp" type="qr" x="0" y="15" width="40" height="40" value='&lt;Pages."stamp"&gt;'/>
+  </masterData>
+</report>)");
+    removeDocumentFiles(ftpDir(QStringLiteral("SO")), docNo);
+    const qint64 ftpLogStart = QFileInfo(serviceEnv("JRX_FTP_LOG")).size();
+
+    EXPECT_TRUE(runDialog(QStringLiteral("SO80"), docNo, QStringLiteral("N"), {}).dialogShown);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
+
+    const QString pdf = approvalDir() + docNo + QStringLiteral(".PDF");
+    ASSERT_EQ(pdfInfo(pdf, QStringLiteral("Pages")), QStringLiteral("3"));
+    const QStringList pdfPages = pdfText(pdf).split(u'\f');
+    QStringList stamps;
+    for (int k = 1; k <= 3; ++k) {
+        const QString stamp = zbarDecoded(approvalDir() + QStringLiteral("%1.%2.JPG").arg(docNo).arg(k));
+        EXPECT_TRUE(stamp.startsWith(QStringLiteral("S%1X").arg(k))) << "page " << k << ": " << stamp.toStdString();
+        EXPECT_TRUE(pdfPages.value(k - 1).contains(stamp)) << "page " << k << ": " << stamp.toStdString();
+        stamps << stamp;
+    }
+    EXPECT_EQ(QSet<QString>(stamps.begin(), stamps.end()).size(), 3);
+    EXPECT_FALSE(QFile::exists(approvalDir() + docNo + QStringLiteral(".4.JPG")));
+
+    EXPECT_EQ(storedOnFtpServer(ftpLogStart),
+              (QStringList{docNo + QStringLiteral(".PDF"), docNo + QStringLiteral("_1.JPG"),
+                           docNo + QStringLiteral("_2.JPG"), docNo + QStringLiteral("_3.JPG")}));
+    ASSERT_TRUE(waitForRequests(1));
+    EXPECT_TRUE(recordedRequests()[0].contains(QStringLiteral("&totalpages=3&")));
 }
 
 TEST_F(PrintDialog, EachExportIsOneLineOfTheLog)
