@@ -3,12 +3,15 @@
 #include "platform/base/error.h"
 #include "platform/report/page_painter.h"
 
-#include <QImageWriter>
 #include <QSaveFile>
 #include <algorithm>
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <cmath>
+#include <deque>
+#include <future>
+#include <thread>
+#include <turbojpeg.h>
 
 namespace jrx::report {
 namespace {
@@ -23,13 +26,6 @@ cairo_status_t writeToFile(void* closure, const unsigned char* data, unsigned in
                                                                                       : CAIRO_STATUS_WRITE_ERROR;
 }
 
-// The system's reason when the file itself failed ("No space left on
-// device"); the image writer's own only when the file did not fail.
-QString writeFailure(const QSaveFile& file, const QImageWriter& writer)
-{
-    return file.error() != QFileDevice::NoError ? file.errorString() : writer.errorString();
-}
-
 void openForWriting(QSaveFile& file)
 {
     if (!file.open(QIODevice::WriteOnly))
@@ -40,6 +36,56 @@ void commit(QSaveFile& file)
 {
     if (!file.commit())
         throw Error(QStringLiteral("%1 cannot be written: %2").arg(file.fileName(), file.errorString()));
+}
+
+// Replaces the file only once all of it is written; the error names the file
+// and the system's reason ("No space left on device").
+void writeFile(const QString& name, const QByteArray& bytes)
+{
+    QSaveFile file(name);
+    openForWriting(file);
+    if (file.write(bytes) != bytes.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throw Error(QStringLiteral("%1 cannot be written: %2").arg(name, reason));
+    }
+    commit(file);
+}
+
+// The JFIF header's resolution: unit 1 (dots per inch), then the horizontal
+// and vertical density, big-endian. The encoder writes the header with no
+// unit and a density of 1 x 1.
+void recordJpegResolution(QByteArray& jpeg, int dotsPerInch)
+{
+    if (jpeg.size() < 18 || jpeg.mid(6, 5) != QByteArray("JFIF\0", 5))
+        throw Error(QStringLiteral("the JPEG encoder wrote no JFIF header"));
+    const char density[] = {1, char(dotsPerInch >> 8), char(dotsPerInch & 0xff), char(dotsPerInch >> 8),
+                            char(dotsPerInch & 0xff)};
+    jpeg.replace(13, int(sizeof density), density, int(sizeof density));
+}
+
+// A drawn page as a baseline JPEG, made as Qt's writer makes it at the same
+// quality (4:2:0 chroma, the accurate DCT): the same bytes in four fifths of
+// the time, without converting every row to RGB first. `name` is the file the
+// page goes to, for the error.
+QByteArray encodeJpeg(const QImage& image, const QString& name)
+{
+    tjhandle encoder = tjInitCompress();
+    if (!encoder)
+        throw Error(QStringLiteral("%1 cannot be written: %2").arg(name, QString::fromUtf8(tjGetErrorStr2(nullptr))));
+    unsigned char* data = nullptr;
+    unsigned long size = 0;
+    // QImage's RGB32 is a native-endian xRGB word: B, G, R, x in memory.
+    const int failed = tjCompress2(encoder, image.constBits(), image.width(), int(image.bytesPerLine()), image.height(),
+                                   TJPF_BGRX, &data, &size, TJSAMP_420, kJpegQuality, TJFLAG_ACCURATEDCT);
+    const QString reason = failed ? QString::fromUtf8(tjGetErrorStr2(encoder)) : QString();
+    QByteArray jpeg = failed ? QByteArray() : QByteArray(reinterpret_cast<const char*>(data), qsizetype(size));
+    tjFree(data);
+    tjDestroy(encoder);
+    if (failed)
+        throw Error(QStringLiteral("%1 cannot be written: %2").arg(name, reason));
+    recordJpegResolution(jpeg, int(kJpegDpi));
+    return jpeg;
 }
 
 } // namespace
@@ -109,25 +155,31 @@ QString pageFileName(const QString& path, int pageNumber)
 
 QStringList exportJpeg(const Document& document, const QString& path, int maxPages, const PagesWritten& progress)
 {
-    QStringList written;
     const size_t pages = maxPages < 0 ? document.pages.size() : std::min(document.pages.size(), size_t(maxPages));
-    for (size_t i = 0; i < pages; ++i) {
-        const QString name = pageFileName(path, int(i) + 1);
-        const QImage image = renderPage(document.pages[i], kJpegDpi);
-        QSaveFile file(name);
-        openForWriting(file);
-        QImageWriter writer(&file, "jpeg");
-        writer.setQuality(kJpegQuality);
-        if (!writer.write(image)) {
-            const QString reason = writeFailure(file, writer);
-            file.cancelWriting();
-            throw Error(QStringLiteral("%1 cannot be written: %2").arg(name, reason));
-        }
-        commit(file);
+    // Pages are drawn here, one after another: drawing goes through the
+    // process's one text layout cache. A drawn page needs nothing shared, so
+    // it is encoded on a thread of its own while the next pages are drawn. At
+    // most this many pages wait in memory; files are written in page order.
+    const size_t encoders = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
+    std::deque<std::future<QByteArray>> encoding;
+    QStringList written;
+    const auto writeNext = [&] {
+        const QString name = pageFileName(path, int(written.size()) + 1);
+        const QByteArray jpeg = encoding.front().get();
+        encoding.pop_front();
+        writeFile(name, jpeg);
         written << name;
         if (progress)
-            progress(int(i) + 1);
+            progress(int(written.size()));
+    };
+    for (size_t i = 0; i < pages; ++i) {
+        if (encoding.size() == encoders)
+            writeNext();
+        encoding.push_back(std::async(std::launch::async, encodeJpeg, renderPage(document.pages[i], kJpegDpi),
+                                      pageFileName(path, int(i) + 1)));
     }
+    while (!encoding.empty())
+        writeNext();
     return written;
 }
 

@@ -29,9 +29,11 @@ void exportPdf(const Document& document, const QString& path, const PdfInfo& inf
 // Writes one JPEG per page (quality 90, 96 dots per inch recorded), named by
 // inserting "." and the page number before the extension: "D.JPG" gives
 // "D.1.JPG", "D.2.JPG" ...; a name without extension gets ".1", ".2" ...
-// With maxPages >= 0 only the first maxPages pages are written. Returns the
-// files written, in page order. Raises jrx::Error naming the file and the
-// system's reason ("No space left on device").
+// With maxPages >= 0 only the first maxPages pages are written. Files are
+// written in page order and each replaces an existing one only once it is
+// whole; returns them in that order. Raises jrx::Error naming the file and
+// the system's reason ("No space left on device"); the pages after that file
+// are not written.
 QStringList exportJpeg(const Document& document, const QString& path, int maxPages = -1,
                        const PagesWritten& progress = {});
 

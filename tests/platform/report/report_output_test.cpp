@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -210,6 +212,60 @@ TEST(ReportOutput, JpegPagesAreA4At96DpiNamedByPage)
                 dark += qGray(image.pixel(x, y)) < 128;
         EXPECT_GT(dark, 100);
     }
+}
+
+// The page images decode to what Qt's own JPEG writer makes of the drawn page
+// at quality 90, pixel for pixel, page for page. Each page carries a box of
+// its own colour and place, so a page written under another page's name, or
+// with red and blue swapped, shows.
+TEST(ReportOutput, JpegPagesDecodeAsQtsWriterEncodesTheDrawnPage)
+{
+    Listing listing(70);
+    Document doc = prepare(test::templateFromText(QString::fromUtf8(kListing)), listing.context);
+    ASSERT_EQ(doc.pages.size(), 3u);
+    const QColor colours[] = {QColor(200, 30, 40), QColor(20, 160, 60), QColor(40, 60, 220)};
+    for (size_t i = 0; i < doc.pages.size(); ++i) {
+        BoxItem box;
+        box.box = QRectF(40 + 60.0 * double(i), 760, 50, 30);
+        box.fill = colours[i];
+        doc.pages[i].items.push_back(box);
+    }
+    const QString dir = test::scratchDir(QStringLiteral("jpeg-same"));
+    const QStringList files = exportJpeg(doc, dir + QStringLiteral("/D.JPG"));
+    ASSERT_EQ(files.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        QByteArray reference;
+        QBuffer buffer(&reference);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setQuality(90);
+        ASSERT_TRUE(writer.write(renderPage(doc.pages[size_t(i)], 96)));
+        const QImage expected = QImage::fromData(reference, "jpeg").convertToFormat(QImage::Format_RGB32);
+        const QImage written = QImage(files[i], "jpeg").convertToFormat(QImage::Format_RGB32);
+        ASSERT_FALSE(written.isNull()) << files[i].toStdString();
+        EXPECT_TRUE(written == expected) << "page " << i + 1;
+    }
+}
+
+// A page that cannot be written stops the export there, naming its file and
+// the system's reason; the pages before it stay written, none after it is.
+TEST(ReportOutput, AJpegPageThatCannotBeWrittenStopsTheExportThere)
+{
+    Listing listing(70);
+    const Document doc = prepare(test::templateFromText(QString::fromUtf8(kListing)), listing.context);
+    ASSERT_EQ(doc.pages.size(), 3u);
+    const QString dir = test::scratchDir(QStringLiteral("jpeg-stop"));
+    ASSERT_TRUE(QDir(dir).mkdir(QStringLiteral("D.2.JPG"))); // a folder where page 2 should go
+    try {
+        exportJpeg(doc, dir + QStringLiteral("/D.JPG"));
+        ADD_FAILURE() << "no error";
+    } catch (const Error& error) {
+        EXPECT_TRUE(error.message().startsWith(dir + QStringLiteral("/D.2.JPG cannot be written: ")))
+            << error.message().toStdString();
+        EXPECT_GT(error.message().size(), (dir + QStringLiteral("/D.2.JPG cannot be written: ")).size());
+    }
+    EXPECT_TRUE(QFileInfo(dir + QStringLiteral("/D.1.JPG")).isFile());
+    EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("/D.3.JPG")));
 }
 
 TEST(ReportOutput, PageFileNames)
