@@ -8,6 +8,7 @@
 #include "platform/db/query.h"
 #include "platform/net/ftp_client.h"
 #include "platform/net/web_request.h"
+#include "platform/report/text_layout.h"
 #include "platform/ui/application.h"
 #include "platform/ui/error_guard.h"
 #include "platform/ui/message_box.h"
@@ -421,6 +422,10 @@ void ShowDocPrintForm(const QString& FormCode, const QString& DocNo, const QStri
     try {
         if (!DmConfig)
             throw jrx::Error(QStringLiteral("Cannot print: the library is not started."));
+        // The show step lays out its first report before the dialog is
+        // seen; the fonts get ready while the dialog is built and the
+        // database answers its queries.
+        jrx::report::TextLayouts::prepareInBackground();
         jrx::ui::ensureApplication();
         auto dialog = std::make_unique<TFrDocPrintForm_2010>();
         FrDocPrintForm_2010 = dialog.get();
