@@ -23,6 +23,10 @@ WKHTML_MARGINS = [arg for side in ("top", "right", "bottom", "left")
 # every CSS length at 5/6 of its size and ignores --zoom; a user style sheet
 # zooms the page back, so its pages match the others'.
 WKHTML_ZOOM = "body { zoom: 1.2; }\n"
+# Targets of our side.
+MIN_SPEEDUP_200 = 10  # faster peer / ours, whole process, PDF
+MIN_PAGES_PER_S_2000 = {OURS: 150, OURS_JPEG: 80}  # whole process
+MAX_PEAK_MB_2000 = 100
 
 
 def _pdf_written(run_dir, sample):
@@ -109,6 +113,8 @@ def run(plan, report):
             rows.append([side.name, seconds(wall), versus, page_count, f"{page_count / wall:.1f}",
                          size(pdf.stat().st_size), megabytes(rss),
                          "exact" if found == len(names) else f"NO ({found} of {len(names)})"])
+            if side.name in MIN_PAGES_PER_S_2000 and lines == 2000:
+                _pages_per_second_target(report, side.name, page_count / wall)
             if side.name == OURS:
                 scaling[lines] = (wall, page_count, rss)
                 our_pdf = (pdf, found == len(names))
@@ -123,8 +129,8 @@ def run(plan, report):
 def _rendering_targets(report, samples, work, peers, our_pdf):
     faster = min(peers, key=lambda side: measure.median(samples[side.name]))
     speedup = measure.median_ratio(samples[faster.name], samples[OURS])
-    report.target("rendering 200 lines (whole process, PDF): faster peer / ours ≥ 5×",
-                  f"{ratio(speedup)} ({faster.name})", speedup >= 5)
+    report.target(f"rendering 200 lines (whole process, PDF): faster peer / ours ≥ {MIN_SPEEDUP_200}×",
+                  f"{ratio(speedup)} ({faster.name})", speedup >= MIN_SPEEDUP_200)
     report.target("rendering 200 lines: Thai product names extracted exactly (ours)",
                   "exact" if our_pdf[1] else "not exact", our_pdf[1])
     ours_pdf = our_pdf[0]
@@ -136,6 +142,12 @@ def _rendering_targets(report, samples, work, peers, our_pdf):
                   ours_pdf.stat().st_size <= peer_pdf.stat().st_size)
 
 
+def _pages_per_second_target(report, side_name, rate):
+    wanted = MIN_PAGES_PER_S_2000[side_name]
+    report.target(f"rendering 2,000 lines ({side_name}, whole process): ≥ {wanted} pages/s",
+                  f"{rate:.0f} pages/s", rate >= wanted)
+
+
 def _scaling(report, scaling, notes):
     if 200 not in scaling or 2000 not in scaling:
         report.table("Scaling of our side", [], [], notes or ["needs the 200- and 2,000-line orders"])
@@ -143,10 +155,11 @@ def _scaling(report, scaling, notes):
     (w200, p200, rss200), (w2000, p2000, rss2000) = scaling[200], scaling[2000]
     per200, per2000 = w200 / p200, w2000 / p2000
     report.target("per-page cost at 2,000 lines ≤ 1.2× that at 200", ratio(per2000 / per200), per2000 / per200 <= 1.2)
-    report.target("peak memory at 2,000 lines < 200 MB", megabytes(rss2000), rss2000 < 200 * 1024)
+    report.target(f"peak memory at 2,000 lines < {MAX_PEAK_MB_2000} MB", megabytes(rss2000),
+                  rss2000 < MAX_PEAK_MB_2000 * 1024)
     report.table("Scaling of our side (whole process, PDF)",
                  ["lines", "pages", "median wall", "per page", "peak RSS"],
                  [[200, p200, seconds(w200), seconds(per200), megabytes(rss200)],
                   [2000, p2000, seconds(w2000), seconds(per2000), megabytes(rss2000)]],
                  [f"per-page cost at 2,000 lines over that at 200: {ratio(per2000 / per200)} (target ≤ 1.20×)",
-                  f"peak memory at 2,000 lines: {megabytes(rss2000)} (target < 200 MB)"])
+                  f"peak memory at 2,000 lines: {megabytes(rss2000)} (target < {MAX_PEAK_MB_2000} MB)"])

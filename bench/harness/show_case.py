@@ -12,6 +12,14 @@ from results import seconds
 
 ORDERS = (("SO6900003", 1), ("SO6900002", 3))  # demo orders and their printed pages
 FORM_CODE = "SO01"
+# Call to visible dialog, in seconds, per order.
+TARGET_S = {"SO6900003": 0.080, "SO6900002": 0.120}
+# The show step as it stood before the library was split in two, measured by
+# this case (median of 5 recorded rounds) at that commit; the first
+# DocPrintForm of a process may take at most BASELINE_SLACK times as long.
+BASELINE_COMMIT = "48b9fe1"
+BASELINE_S = {"SO6900003": 0.117, "SO6900002": 0.171}
+BASELINE_SLACK = 1.1
 # (phase, from mark, to mark); marks are seconds after the call (see show_step.cpp).
 PHASES = (("dialog set-up, queries and preparation", None, "pdf_begin"),
           ("PDF", "pdf_begin", "pdf_end"),
@@ -60,11 +68,24 @@ def run(plan, report):
             took = (seconds(statistics.median(m[end] - (m[start] if start else 0) for m in marks))
                     if seen else "not seen")
             rows.append([f"{docno} ({pages} p.)", phase, took])
-        rows.append([f"{docno} ({pages} p.)", "**call to visible dialog**",
-                     seconds(statistics.median(m["visible"] for m in marks))])
+        visible = statistics.median(m["visible"] for m in marks)
+        rows.append([f"{docno} ({pages} p.)", "**call to visible dialog**", seconds(visible)])
+        _targets(report, docno, pages, visible)
     report.table("Show step of the print dialog (DocPrintForm to visible dialog)", ["order", "phase", "median"],
                  rows, ["phases are read from the approval files' birth and change times and from the times of "
                         "the network layer's log lines; the database layer logs no statements, so the show "
                         "step's queries are counted with the preparation",
                         "FTP over explicit TLS to the private server, its certificate trusted through "
-                        "JRX_FTP_CA_FILE"])
+                        "JRX_FTP_CA_FILE",
+                        f"the first-DocPrintForm targets compare with this case's medians at {BASELINE_COMMIT}: "
+                        + ", ".join(f"{docno} {seconds(value)}" for docno, value in BASELINE_S.items())
+                        + "; those come from another run, so a difference in the machine's load shows in them"])
+
+
+def _targets(report, docno, pages, visible):
+    report.target(f"show step, {pages}-page order {docno}: call to visible dialog ≤ {seconds(TARGET_S[docno])}",
+                  seconds(visible), visible <= TARGET_S[docno])
+    allowed = BASELINE_SLACK * BASELINE_S[docno]
+    report.target(f"first DocPrintForm, {docno}: ≤ {BASELINE_SLACK}× the show step at {BASELINE_COMMIT} "
+                  f"({seconds(BASELINE_S[docno])})", f"{seconds(visible)} ({visible / BASELINE_S[docno]:.2f}×)",
+                  visible <= allowed)

@@ -9,6 +9,7 @@ from results import megabytes, ratio, seconds
 HOST_ARGS = ["12", "7", "shop01", "abc"]  # menu 12 (sales order), user 7, the demo database
 RAW = "raw libpq"
 OURS = "library start-up"
+MAX_RATIO = 1.25  # ours / raw
 
 
 def run(plan, report):
@@ -17,7 +18,7 @@ def run(plan, report):
     raw = plan.built("bench/bench-raw-startup")
     ours = plan.built("bench/bench-startup")
     sides = [measure.Side(RAW, lambda _d: [raw, *HOST_ARGS], cwd=folder, env=env)]
-    notes = ["ratio = our wall time / raw wall time per round (target ≤ 1.50×)"]
+    notes = [f"ratio = our wall time / raw wall time per round (target ≤ {MAX_RATIO:.2f}×)"]
     library = plan.built("src/libjrxlib.so")
     if ours and library:
         # A start-up that fails shows a message box and waits: the time limit ends it.
@@ -28,7 +29,7 @@ def run(plan, report):
     samples = measure.alternate(sides, plan.rounds, plan.warmup, plan.work / "startup")
     if ours and library:
         versus = measure.median_ratio(samples[OURS], samples[RAW])
-        report.target("start-up: ours / raw ≤ 1.5×", ratio(versus), versus <= 1.5)
+        report.target(f"start-up: ours / raw ≤ {MAX_RATIO}×", ratio(versus), versus <= MAX_RATIO)
     rows = [[side.name, seconds(measure.median(samples[side.name])),
              megabytes(measure.median(samples[side.name], "peak_kb")),
              ratio(versus) if side.name == OURS else ""]
