@@ -24,8 +24,10 @@ namespace {
 constexpr double kPointsPerMm = 72.0 / 25.4;
 constexpr double kSmallestShrunkFont = 4; // points
 
-// Stands in for the page count until the last page is known.
-const QString kTotalPagesMark = QString(QChar(0xE000));
+// Stands in for the page count until the last page is known. A figure space:
+// as wide as a digit, and laid out in the text's own face, where a letter no
+// face has would make Pango open every fallback face of the font looking for it.
+const QString kTotalPagesMark = QString(QChar(0x2007));
 
 double pt(double mm)
 {
