@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/report/band_split.h"
+#include "platform/report/compiled_template.h"
+
+#include <QHash>
+#include <QImage>
+#include <QSet>
+
+namespace jrx::report {
+
+class ReportScope;
+
+// Lays a band's objects out as page items, as they print at this moment:
+// their expressions worked out on the current rows, texts stretched to fit,
+// shrunk or cut at their boxes, objects growing with the band, pictures read
+// from files (each once) or from fields. Errors name the object's place in
+// the template. A text cut at its box is no error: it is logged once per
+// object (category jrx.report).
+class BandLayout {
+public:
+    // Nothing given is owned; all of it must outlive the layout.
+    BandLayout(const ReportModel& model, const CompiledTemplate& compiled, ReportScope& scope);
+
+    // A band whose condition does not hold gives nothing: no items, no height.
+    LaidOutBand layout(const Band& band);
+
+private:
+    struct Style;
+
+    Style styleOf(const ReportObject& o, const CompiledObject& c);
+    void layoutObject(const ReportObject& o, LaidOutBand& out);
+    BarcodeItem barcode(const ReportObject& o, const CompiledObject& c, const QRectF& box, const QColor& color);
+    void reportClipped(const ReportObject& o, const CompiledObject& c, const TextItem& t);
+    QImage imageFromFile(const ReportObject& o, const CompiledObject& c);
+    QImage imageFromField(const ReportObject& o, const CompiledObject& c);
+
+    const ReportModel& m_model;
+    const CompiledTemplate& m_compiled;
+    ReportScope& m_scope;
+    QSet<const ReportObject*> m_reportedClipped;
+    QHash<QString, QImage> m_images;
+};
+
+} // namespace jrx::report

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/report/report_query.h"
+#include "platform/report/template.h"
+
+#include <QHash>
+#include <QSet>
+#include <memory>
+#include <vector>
+
+namespace jrx::report {
+
+class Dataset;
+class ReportContext;
+class ReportScope;
+
+// The datasets a report reads: the host's, then the template's own queries,
+// which win over a host dataset of the same name. A query with a master
+// runs again whenever its master's current row moves.
+class ReportData {
+public:
+    // Raises jrx::Error "FILE:LINE:COLUMN: query NAME: ..." when the template
+    // has queries and the context no connection. Nothing runs yet.
+    ReportData(const ReportModel& model, const ReportContext& context);
+
+    QSet<QString> names() const; // upper-cased
+    const QHash<QString, Dataset*>& datasets() const { return m_datasets; } // keys upper-cased
+    Dataset* dataset(const QString& name) const;
+
+    // Runs the queries without a master, their parameters evaluated in
+    // `scope`, and with them their details. A failing query raises with the
+    // database's message and the query's place.
+    void runTopQueries(ReportScope& scope);
+
+    // The current row of dataset `master` moved: its detail queries run again.
+    void masterMoved(const QString& master, ReportScope& scope);
+
+private:
+    struct NamedQuery {
+        const QueryDef* def;
+        std::unique_ptr<ReportQuery> query;
+    };
+
+    void run(const NamedQuery& q, ReportScope& scope);
+
+    const ReportModel& m_model;
+    std::vector<NamedQuery> m_queries;
+    QHash<QString, Dataset*> m_datasets;
+};
+
+} // namespace jrx::report
