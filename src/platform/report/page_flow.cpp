@@ -64,9 +64,6 @@ void PageFlow::startPage()
     if (m_model.pageHeader && (m_pageNo > 1 || m_model.pageHeader->printOnFirstPage))
         place(m_content.layout(*m_model.pageHeader));
     m_bodyTop = m_y;
-    m_freshTop = m_y;
-    if (m_pageNo == 1)
-        return;
     // Headers marked to repeat come back on every page, outermost first.
     for (const DataBandDef* d : m_running) {
         if (d->header && d->header->repeatOnEveryPage)
