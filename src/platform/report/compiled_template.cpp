@@ -292,7 +292,7 @@ private:
         default:
             break;
         }
-        const bool join = n.type == ExprNode::Type::Binary && n.op == QLatin1String("+");
+        const bool join = n.type == ExprNode::Type::Binary && n.op == Operator::Plus;
         for (const auto& child : n.args)
             check(*child, pos, where, place, shown && join);
     }

@@ -279,7 +279,7 @@ private:
         return n;
     }
 
-    Node binary(const QString& op, int offset, Node left, Node right)
+    Node binary(Operator op, int offset, Node left, Node right)
     {
         Node n = make(ExprNode::Type::Binary, offset);
         n->op = op;
@@ -296,7 +296,7 @@ private:
         while (isWord("OR")) {
             const int at = m_tok.offset;
             advance();
-            left = binary(QStringLiteral("OR"), at, std::move(left), andExpr());
+            left = binary(Operator::Or, at, std::move(left), andExpr());
         }
         return left;
     }
@@ -307,7 +307,7 @@ private:
         while (isWord("AND")) {
             const int at = m_tok.offset;
             advance();
-            left = binary(QStringLiteral("AND"), at, std::move(left), notExpr());
+            left = binary(Operator::And, at, std::move(left), notExpr());
         }
         return left;
     }
@@ -317,7 +317,7 @@ private:
         const Depth depth(*this);
         if (isWord("NOT")) {
             Node n = make(ExprNode::Type::Unary, m_tok.offset);
-            n->op = QStringLiteral("NOT");
+            n->op = Operator::Not;
             advance();
             n->args.push_back(notExpr());
             return n;
@@ -328,11 +328,16 @@ private:
     Node comparison()
     {
         Node left = additive();
-        for (const char* op : {"=", "<>", "<=", ">=", "<", ">"}) {
-            if (isOp(op)) {
+        static const struct {
+            const char* symbol;
+            Operator op;
+        } comparisons[] = {{"=", Operator::Equal},         {"<>", Operator::NotEqual}, {"<=", Operator::LessEqual},
+                           {">=", Operator::GreaterEqual}, {"<", Operator::Less},      {">", Operator::Greater}};
+        for (const auto& c : comparisons) {
+            if (isOp(c.symbol)) {
                 const int at = m_tok.offset;
                 advance();
-                return binary(QLatin1String(op), at, std::move(left), additive());
+                return binary(c.op, at, std::move(left), additive());
             }
         }
         return left;
@@ -342,7 +347,7 @@ private:
     {
         Node left = term();
         while (isOp("+") || isOp("-")) {
-            const QString op = m_tok.text;
+            const Operator op = isOp("+") ? Operator::Plus : Operator::Minus;
             const int at = m_tok.offset;
             advance();
             left = binary(op, at, std::move(left), term());
@@ -354,11 +359,15 @@ private:
     {
         Node left = sign();
         for (;;) {
-            QString op;
-            if (isOp("*") || isOp("/"))
-                op = m_tok.text;
-            else if (isWord("DIV") || isWord("MOD"))
-                op = upper(m_tok.text);
+            Operator op;
+            if (isOp("*"))
+                op = Operator::Times;
+            else if (isOp("/"))
+                op = Operator::Divide;
+            else if (isWord("DIV"))
+                op = Operator::Div;
+            else if (isWord("MOD"))
+                op = Operator::Mod;
             else
                 return left;
             const int at = m_tok.offset;
@@ -372,7 +381,7 @@ private:
         const Depth depth(*this);
         if (isOp("-") || isOp("+")) {
             Node n = make(ExprNode::Type::Unary, m_tok.offset);
-            n->op = m_tok.text;
+            n->op = isOp("-") ? Operator::Minus : Operator::Plus;
             advance();
             n->args.push_back(sign());
             return n;
@@ -492,7 +501,7 @@ private:
 
 [[noreturn]] void typeError(const ExprNode& n, const QString& what)
 {
-    throw ExpressionError(QStringLiteral("%1 cannot be used with %2").arg(what, n.op), n.offset);
+    throw ExpressionError(QStringLiteral("%1 cannot be used with %2").arg(what, operatorText(n.op)), n.offset);
 }
 
 bool isTextLike(const Value& v)
@@ -502,8 +511,8 @@ bool isTextLike(const Value& v)
 
 Value arithmetic(const ExprNode& n, const Value& a, const Value& b)
 {
-    const QString& op = n.op;
-    if (op == QLatin1String("+") && (isTextLike(a) || isTextLike(b)))
+    const Operator op = n.op;
+    if (op == Operator::Plus && (isTextLike(a) || isTextLike(b)))
         return a.toText() + b.toText();
     if (isTextLike(a) || isTextLike(b))
         typeError(n, QStringLiteral("text"));
@@ -512,15 +521,15 @@ Value arithmetic(const ExprNode& n, const Value& a, const Value& b)
     const bool dates = a.kind() == Value::Kind::DateTime || b.kind() == Value::Kind::DateTime;
     const bool integers = (a.kind() == Value::Kind::Integer || a.isNull() || a.kind() == Value::Kind::Bool) &&
         (b.kind() == Value::Kind::Integer || b.isNull() || b.kind() == Value::Kind::Bool);
-    if (op == QLatin1String("DIV") || op == QLatin1String("MOD")) {
+    if (op == Operator::Div || op == Operator::Mod) {
         const qint64 x = a.toInteger(), y = b.toInteger();
         if (y == 0)
             throw ExpressionError(QStringLiteral("division by zero"), n.offset);
         if (x == std::numeric_limits<qint64>::min() && y == -1)
-            return op == QLatin1String("DIV") ? Value(-double(x)) : Value(qint64(0));
-        return op == QLatin1String("DIV") ? x / y : x % y;
+            return op == Operator::Div ? Value(-double(x)) : Value(qint64(0));
+        return op == Operator::Div ? x / y : x % y;
     }
-    if (op == QLatin1String("/")) {
+    if (op == Operator::Divide) {
         const double y = b.toFloat();
         if (y == 0)
             throw ExpressionError(QStringLiteral("division by zero"), n.offset);
@@ -529,18 +538,24 @@ Value arithmetic(const ExprNode& n, const Value& a, const Value& b)
     if (integers) {
         qint64 r = 0;
         const qint64 x = a.toInteger(), y = b.toInteger();
-        const bool overflow = op == QLatin1String("+") ? __builtin_add_overflow(x, y, &r)
-            : op == QLatin1String("-")                 ? __builtin_sub_overflow(x, y, &r)
-                                                       : __builtin_mul_overflow(x, y, &r);
+        const bool overflow = op == Operator::Plus ? __builtin_add_overflow(x, y, &r)
+            : op == Operator::Minus                ? __builtin_sub_overflow(x, y, &r)
+                                                   : __builtin_mul_overflow(x, y, &r);
         if (!overflow)
             return r;
     }
     const double x = a.toFloat(), y = b.toFloat();
-    const double r = op == QLatin1String("+") ? x + y : op == QLatin1String("-") ? x - y : x * y;
+    const double r = op == Operator::Plus ? x + y : op == Operator::Minus ? x - y : x * y;
     // A date moved by a number of days stays a date; two dates give days.
-    if (dates && op != QLatin1String("*") && !(a.kind() == Value::Kind::DateTime && b.kind() == Value::Kind::DateTime))
+    if (dates && op != Operator::Times && !(a.kind() == Value::Kind::DateTime && b.kind() == Value::Kind::DateTime))
         return TDateTime(r);
     return r;
+}
+
+bool isComparison(Operator op)
+{
+    return op == Operator::Equal || op == Operator::NotEqual || op == Operator::Less || op == Operator::Greater ||
+        op == Operator::LessEqual || op == Operator::GreaterEqual;
 }
 
 Value compare(const ExprNode& n, const Value& a, const Value& b)
@@ -552,18 +567,20 @@ Value compare(const ExprNode& n, const Value& a, const Value& b)
         const double x = a.toFloat(), y = b.toFloat();
         c = x < y ? -1 : x > y ? 1 : 0;
     }
-    const QString& op = n.op;
-    if (op == QLatin1String("="))
+    switch (n.op) {
+    case Operator::Equal:
         return c == 0;
-    if (op == QLatin1String("<>"))
+    case Operator::NotEqual:
         return c != 0;
-    if (op == QLatin1String("<"))
+    case Operator::Less:
         return c < 0;
-    if (op == QLatin1String(">"))
+    case Operator::Greater:
         return c > 0;
-    if (op == QLatin1String("<="))
+    case Operator::LessEqual:
         return c <= 0;
-    return c >= 0;
+    default:
+        return c >= 0;
+    }
 }
 
 using Values = std::vector<Value>;
@@ -758,6 +775,14 @@ const LanguageFunction kLanguageFunctions[] = {
 
 } // namespace
 
+QString operatorText(Operator op)
+{
+    static const char* const texts[] = {"+", "-", "*",  "/",  "DIV", "MOD", "=",  "<>",
+                                        "<", ">", "<=", ">=", "AND", "OR",  "NOT"};
+    static_assert(std::size(texts) == size_t(Operator::Not) + 1, "one text for each operator");
+    return QLatin1String(texts[int(op)]);
+}
+
 std::span<const LanguageFunction> languageFunctions()
 {
     return kLanguageFunctions;
@@ -803,24 +828,24 @@ Value evaluateNode(const ExprNode& n, EvalScope& scope)
         return scope.hostCall(n, evaluateArguments(n, scope));
     case ExprNode::Type::Unary: {
         const Value v = evaluateNode(*n.args[0], scope);
-        if (n.op == QLatin1String("NOT"))
+        if (n.op == Operator::Not)
             return !v.toBool();
         if (isTextLike(v))
             typeError(n, QStringLiteral("text"));
-        if (n.op == QLatin1String("+"))
+        if (n.op == Operator::Plus)
             return v;
         if (v.kind() == Value::Kind::Integer && v.toInteger() != std::numeric_limits<qint64>::min())
             return -v.toInteger();
         return -v.toFloat();
     }
     case ExprNode::Type::Binary: {
-        if (n.op == QLatin1String("AND"))
+        if (n.op == Operator::And)
             return evaluateNode(*n.args[0], scope).toBool() && evaluateNode(*n.args[1], scope).toBool();
-        if (n.op == QLatin1String("OR"))
+        if (n.op == Operator::Or)
             return evaluateNode(*n.args[0], scope).toBool() || evaluateNode(*n.args[1], scope).toBool();
         const Value a = evaluateNode(*n.args[0], scope);
         const Value b = evaluateNode(*n.args[1], scope);
-        if (n.op.size() <= 2 && QStringLiteral("=<>").contains(n.op[0]))
+        if (isComparison(n.op))
             return compare(n, a, b);
         return arithmetic(n, a, b);
     }

@@ -26,6 +26,27 @@ enum class SystemValue { Line, Page, TotalPages, Date, Time, Copy, CopyCaption }
 
 enum class AggregateKind { Sum, Count, Avg, Min, Max };
 
+enum class Operator {
+    Plus,
+    Minus,
+    Times,
+    Divide,
+    Div,
+    Mod,
+    Equal,
+    NotEqual,
+    Less,
+    Greater,
+    LessEqual,
+    GreaterEqual,
+    And,
+    Or,
+    Not
+};
+
+// "+", "DIV", "<>", "NOT" ...: the operator as messages name it.
+QString operatorText(Operator op);
+
 struct ExprNode;
 class EvalScope;
 
@@ -53,7 +74,7 @@ struct ExprNode {
     const LanguageFunction* function = nullptr; // Builtin, Aggregate
     QString field; // Field: the field name as written
     SystemValue system = SystemValue::Line;
-    QString op; // Unary/Binary: "+", "-", "*", "/", "DIV", "MOD", "=", "<>", "<", ">", "<=", ">=", "AND", "OR", "NOT"
+    Operator op = Operator::Plus; // Unary (Plus, Minus, Not), Binary
     std::vector<std::unique_ptr<ExprNode>> args;
 };
 
