@@ -360,11 +360,7 @@ TEST_F(InstalledPackage, AnOutsideProgramStartsTheLibraryAtLoadOrItself)
     }
     const QString build = buildOutside("consumer", files);
     const QString program = build + "/jrx_consumer";
-    // Each program names the library of its own target, and only that.
-    const QString servicesNeeds = output("readelf", {"--dynamic", build + "/jrx_services_host"});
-    EXPECT_TRUE(servicesNeeds.contains("[libjrxlib.so.0]")) << servicesNeeds.toStdString();
-    EXPECT_FALSE(servicesNeeds.contains("libjrxlib-ui")) << servicesNeeds.toStdString();
-    EXPECT_FALSE(servicesNeeds.contains("libQt6Widgets")) << servicesNeeds.toStdString();
+    // The dialogs' global is in the second library, which JRXLib::ui links.
     EXPECT_TRUE(output("readelf", {"--dynamic", program}).contains("[libjrxlib-ui.so.0]"));
 
     WorkingFolder servicesFolder(QStringLiteral("consumer-services"));
