@@ -2,10 +2,10 @@
 
 #include "platform/base/error.h"
 #include "platform/report/page_painter.h"
+#include "platform/report/pdf_export.h"
 
 #include <QSaveFile>
 #include <algorithm>
-#include <cairo-pdf.h>
 #include <cairo.h>
 #include <cmath>
 #include <deque>
@@ -19,16 +19,9 @@ namespace {
 constexpr double kJpegDpi = 96;
 constexpr int kJpegQuality = 90;
 
-cairo_status_t writeToFile(void* closure, const unsigned char* data, unsigned int length)
+void openForWriting(QSaveFile& file, QIODevice::OpenMode mode = QIODevice::WriteOnly)
 {
-    auto* file = static_cast<QSaveFile*>(closure);
-    return file->write(reinterpret_cast<const char*>(data), length) == qint64(length) ? CAIRO_STATUS_SUCCESS
-                                                                                      : CAIRO_STATUS_WRITE_ERROR;
-}
-
-void openForWriting(QSaveFile& file)
-{
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(mode))
         throw Error(QStringLiteral("%1 cannot be written: %2").arg(file.fileName(), file.errorString()));
 }
 
@@ -93,31 +86,11 @@ QByteArray encodeJpeg(const QImage& image, const QString& name)
 void exportPdf(const Document& document, const QString& path, const PdfInfo& info, const PagesWritten& progress)
 {
     QSaveFile file(path);
-    openForWriting(file);
-    const QSizeF first = document.pages.empty() ? QSizeF(595.28, 841.89) : document.pages.front().size;
-    cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(writeToFile, &file, first.width(), first.height());
-    const QString title = info.title.isEmpty() ? document.title : info.title;
-    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, title.toUtf8().constData());
-    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_AUTHOR, info.author.toUtf8().constData());
-    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_SUBJECT, info.subject.toUtf8().constData());
-    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, info.author.toUtf8().constData());
-    cairo_t* cr = cairo_create(surface);
-    for (size_t i = 0; i < document.pages.size(); ++i) {
-        const Page& page = document.pages[i];
-        cairo_pdf_surface_set_size(surface, page.size.width(), page.size.height());
-        paintPage(cr, page);
-        cairo_show_page(cr);
-        if (progress)
-            progress(int(i) + 1);
-    }
-    cairo_destroy(cr);
-    cairo_surface_finish(surface);
-    const cairo_status_t status = cairo_surface_status(surface);
-    cairo_surface_destroy(surface);
-    if (status != CAIRO_STATUS_SUCCESS) {
+    openForWriting(file, QIODevice::WriteOnly | QIODevice::Unbuffered);
+    if (!writePdf(document, file, info, progress)) {
+        const QString reason = file.errorString();
         file.cancelWriting();
-        throw Error(
-            QStringLiteral("%1 cannot be written: %2").arg(path, QString::fromUtf8(cairo_status_to_string(status))));
+        throw Error(QStringLiteral("%1 cannot be written: %2").arg(path, reason));
     }
     commit(file);
 }

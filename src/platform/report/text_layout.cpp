@@ -348,6 +348,13 @@ void TextLayouts::draw(cairo_t* cr, const TextItem& item)
     cairo_restore(cr);
 }
 
+void TextLayouts::render(PangoRenderer* renderer, const TextItem& item)
+{
+    PangoLayout* l = d->layout(item);
+    const Placement p = placementOf(l, item);
+    pango_renderer_draw_layout(renderer, l, int(std::lround(p.x * PANGO_SCALE)), int(std::lround(p.y * PANGO_SCALE)));
+}
+
 std::vector<TextLayouts::Line> TextLayouts::lines(const TextItem& item)
 {
     PangoLayout* l = d->layout(item);

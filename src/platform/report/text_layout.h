@@ -6,6 +6,7 @@
 #include <vector>
 
 typedef struct _cairo cairo_t;
+typedef struct _PangoRenderer PangoRenderer;
 
 namespace jrx::report {
 
@@ -60,6 +61,10 @@ public:
     std::pair<QString, QString> cutBeforeLine(const TextItem& item, int line);
     // Draws the text in its box, aligned as the item says, clipped to the box.
     void draw(cairo_t* cr, const TextItem& item);
+    // Hands the text, laid out and placed as draw() places it, to a Pango
+    // renderer, for a writer that places the glyphs itself (and cuts them
+    // at the box where fits() says they need it).
+    void render(PangoRenderer* renderer, const TextItem& item);
     // Raises jrx::Error with Pango's reason when markup does not parse.
     static void checkMarkup(const QString& markup);
 

@@ -1,0 +1,171 @@
+#include "platform/report/pdf_canvas.h"
+
+#include "platform/report/pdf_file.h"
+
+namespace jrx::report {
+
+int PdfOpacities::name(int stroke, int fill)
+{
+    const auto key = std::make_pair(stroke, fill);
+    const auto found = m_names.constFind(key);
+    if (found != m_names.constEnd())
+        return *found;
+    const int n = int(m_names.size()) + 1;
+    m_names.insert(key, n);
+    return n;
+}
+
+PdfCanvas::PdfCanvas(QSizeF page, PdfOpacities& opacities) : m_opacities(opacities)
+{
+    m_ops.reserve(64 * 1024);
+    // Points from the top-left corner, as the document places its items.
+    m_ops += "1 0 0 -1 0 ";
+    appendNumber(m_ops, page.height());
+    m_ops += " cm\n";
+}
+
+namespace {
+
+void appendColor(QByteArray& ops, QRgb c)
+{
+    for (const int channel : {qRed(c), qGreen(c), qBlue(c)}) {
+        // Four decimals give back the same eight-bit value to every reader.
+        ops += QByteArray::number(channel / 255.0, 'f', 4);
+        while (ops.endsWith('0'))
+            ops.chop(1);
+        if (ops.endsWith('.'))
+            ops.chop(1);
+        ops += ' ';
+    }
+}
+
+} // namespace
+
+void PdfCanvas::setOpacity(int stroke, int fill)
+{
+    if (stroke == m_state.strokeAlpha && fill == m_state.fillAlpha)
+        return;
+    m_state.strokeAlpha = stroke;
+    m_state.fillAlpha = fill;
+    m_ops += "/a" + QByteArray::number(m_opacities.name(stroke, fill)) + " gs\n";
+}
+
+void PdfCanvas::setFill(const QColor& color)
+{
+    setOpacity(m_state.strokeAlpha, color.alpha());
+    const QRgb rgb = color.rgb() | 0xff000000;
+    if (rgb == m_state.fill)
+        return;
+    m_state.fill = rgb;
+    appendColor(m_ops, rgb);
+    m_ops += "rg\n";
+}
+
+void PdfCanvas::setStroke(const QColor& color)
+{
+    setOpacity(color.alpha(), m_state.fillAlpha);
+    const QRgb rgb = color.rgb() | 0xff000000;
+    if (rgb == m_state.stroke)
+        return;
+    m_state.stroke = rgb;
+    appendColor(m_ops, rgb);
+    m_ops += "RG\n";
+}
+
+void PdfCanvas::setLineWidth(double width)
+{
+    if (width == m_state.lineWidth)
+        return;
+    m_state.lineWidth = width;
+    number(width);
+    m_ops += "w\n";
+}
+
+void PdfCanvas::setLineCap(int cap)
+{
+    if (cap == m_state.cap)
+        return;
+    m_state.cap = cap;
+    m_ops += QByteArray::number(cap) + " J\n";
+}
+
+void PdfCanvas::endText()
+{
+    if (!m_inText)
+        return;
+    m_ops += "ET\n";
+    m_inText = false;
+}
+
+const QByteArray& PdfCanvas::finished()
+{
+    endText();
+    return m_ops;
+}
+
+QByteArray& PdfCanvas::ops()
+{
+    endText();
+    return m_ops;
+}
+
+QByteArray& PdfCanvas::text()
+{
+    if (!m_inText) {
+        m_ops += "BT\n";
+        m_inText = true;
+        ++m_textObjects;
+    }
+    return m_ops;
+}
+
+void PdfCanvas::number(double value)
+{
+    appendNumber(m_ops, value);
+    m_ops += ' ';
+}
+
+void PdfCanvas::rectangle(const QRectF& r)
+{
+    endText();
+    number(r.x());
+    number(r.y());
+    number(r.width());
+    number(r.height());
+    m_ops += "re\n";
+}
+
+void PdfCanvas::moveTo(QPointF p)
+{
+    endText();
+    number(p.x());
+    number(p.y());
+    m_ops += "m ";
+}
+
+void PdfCanvas::lineTo(QPointF p)
+{
+    number(p.x());
+    number(p.y());
+    m_ops += "l\n";
+}
+
+void PdfCanvas::clip(const QRectF& r)
+{
+    endText();
+    m_ops += "q ";
+    m_saved.push_back(m_state);
+    rectangle(r);
+    m_ops += "W n\n";
+}
+
+void PdfCanvas::restore()
+{
+    endText();
+    m_ops += "Q\n";
+    // What was set inside ends with it.
+    m_state = m_saved.back();
+    m_saved.pop_back();
+}
+
+} // namespace jrx::report

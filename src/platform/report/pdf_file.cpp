@@ -1,0 +1,116 @@
+#include "platform/report/pdf_file.h"
+
+#include "platform/base/error.h"
+
+#include <QIODevice>
+#include <cmath>
+#include <zlib.h>
+
+namespace jrx::report {
+
+PdfFile::PdfFile(QIODevice& out) : m_out(out)
+{
+    // The second line's bytes above 127 tell transfer programs the file is binary.
+    put("%PDF-1.5\n%\xE2\xE3\xCF\xD3\n");
+}
+
+int PdfFile::reserve()
+{
+    m_offsets.push_back(-1);
+    return int(m_offsets.size());
+}
+
+void PdfFile::put(const QByteArray& bytes)
+{
+    m_pending += bytes;
+    m_offset += bytes.size();
+    if (m_pending.size() >= 256 * 1024)
+        drain();
+}
+
+void PdfFile::drain()
+{
+    // A write may take only part; writing the rest again either goes on or
+    // fails with the system's reason, which the device then reports.
+    qsizetype done = 0;
+    while (m_ok && done < m_pending.size()) {
+        const qint64 n = m_out.write(m_pending.constData() + done, m_pending.size() - done);
+        if (n <= 0)
+            m_ok = false;
+        else
+            done += qsizetype(n);
+    }
+    m_pending.clear();
+}
+
+void PdfFile::write(int number, const QByteArray& value)
+{
+    m_offsets.at(size_t(number - 1)) = m_offset;
+    put(QByteArray::number(number) + " 0 obj\n" + value + "\nendobj\n");
+}
+
+void PdfFile::writeStream(int number, const QByteArray& data, const QByteArray& extra)
+{
+    uLongf size = compressBound(uLong(data.size()));
+    QByteArray packed(qsizetype(size), Qt::Uninitialized);
+    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(data.constData()),
+                  uLong(data.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
+        throw Error(QStringLiteral("a PDF stream of %1 bytes cannot be compressed").arg(data.size()));
+    packed.truncate(qsizetype(size));
+    m_offsets.at(size_t(number - 1)) = m_offset;
+    put(QByteArray::number(number) + " 0 obj\n<< /Length " + QByteArray::number(packed.size()) +
+        " /Filter /FlateDecode" + (extra.isEmpty() ? QByteArray() : ' ' + extra) + " >>\nstream\n");
+    put(packed);
+    put("\nendstream\nendobj\n");
+}
+
+void PdfFile::finish(int catalog, int info)
+{
+    const qint64 table = m_offset;
+    QByteArray xref = "xref\n0 " + QByteArray::number(qsizetype(m_offsets.size()) + 1) + "\n0000000000 65535 f \n";
+    for (const qint64 offset : m_offsets) {
+        Q_ASSERT(offset >= 0);
+        xref += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    }
+    put(xref);
+    put("trailer\n<< /Size " + QByteArray::number(qsizetype(m_offsets.size()) + 1) + " /Root " +
+        QByteArray::number(catalog) + " 0 R /Info " + QByteArray::number(info) + " 0 R >>\nstartxref\n" +
+        QByteArray::number(table) + "\n%%EOF\n");
+    drain();
+}
+
+void appendNumber(QByteArray& out, double value)
+{
+    // Thousandths of a point are far below what a reader or printer shows.
+    const long long thousandths = std::llround(value * 1000);
+    if (thousandths < 0)
+        out += '-';
+    const unsigned long long magnitude = thousandths < 0 ? 0ULL - (unsigned long long)thousandths : thousandths;
+    out += QByteArray::number(magnitude / 1000);
+    unsigned long long fraction = magnitude % 1000;
+    if (fraction == 0)
+        return;
+    char digits[4] = {char('0' + fraction / 100), char('0' + fraction / 10 % 10), char('0' + fraction % 10), 0};
+    int length = 3;
+    while (digits[length - 1] == '0')
+        --length;
+    out += '.';
+    out.append(digits, length);
+}
+
+QByteArray pdfNumber(double value)
+{
+    QByteArray out;
+    appendNumber(out, value);
+    return out;
+}
+
+QByteArray pdfTextString(const QString& text)
+{
+    QByteArray out = "<FEFF";
+    for (const QChar c : text)
+        out += QByteArray::number(c.unicode(), 16).rightJustified(4, '0').toUpper();
+    return out + '>';
+}
+
+} // namespace jrx::report

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <vector>
+
+class QIODevice;
+
+namespace jrx::report {
+
+// The object layer of a PDF being written: numbered objects in the order
+// they are written, streams compressed, then the cross-reference table and
+// the trailer. A number may be taken before its object is written (a page
+// names the resources written after the last page).
+class PdfFile {
+public:
+    // The device stays the caller's. Open it unbuffered: a buffered file
+    // takes a short write at its last flush (a full disk, a size limit) for
+    // success, whereas here every byte is checked to have gone out.
+    explicit PdfFile(QIODevice& out);
+
+    int reserve();
+    // An object's value as it stands in the file ("<< /Type /Page ... >>").
+    void write(int number, const QByteArray& value);
+    // A stream; extra holds dictionary entries besides its length and filter.
+    void writeStream(int number, const QByteArray& data, const QByteArray& extra = {});
+    // The cross-reference table and the trailer. Every reserved number must
+    // have been written.
+    void finish(int catalog, int info);
+
+    // Whether every byte so far reached the device (after finish(), every
+    // byte of the file).
+    bool ok() const { return m_ok; }
+
+private:
+    void put(const QByteArray& bytes);
+    void drain();
+
+    QIODevice& m_out;
+    QByteArray m_pending; // written to the device in large pieces
+    qint64 m_offset = 0;
+    std::vector<qint64> m_offsets; // by object number - 1; -1 until written
+    bool m_ok = true;
+};
+
+// A number as a PDF writes it: at most three decimals, no exponent, no
+// trailing zeros, whatever the process's locale.
+void appendNumber(QByteArray& out, double value);
+QByteArray pdfNumber(double value);
+// A text string of the document information: UTF-16 with its byte order mark, in hex.
+QByteArray pdfTextString(const QString& text);
+
+} // namespace jrx::report

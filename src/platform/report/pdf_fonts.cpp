@@ -1,0 +1,269 @@
+#include "platform/report/pdf_fonts.h"
+
+#include "platform/base/error.h"
+#include "platform/report/pdf_file.h"
+
+#include <QMap>
+#include <cmath>
+#include <hb-ot.h>
+#include <hb-subset.h>
+#include <hb.h>
+
+namespace jrx::report {
+
+struct PdfFonts::Font {
+    hb_face_t* face;
+    hb_font_t* font; // at the face's own units, for advances and the Unicode map
+    int object;
+    QMap<unsigned, int> widths; // every glyph shown, with its width
+    QHash<unsigned, QString> unicode; // what each glyph stands for, once known
+
+    explicit Font(hb_face_t* f, int number) : face(hb_face_reference(f)), font(hb_font_create(f)), object(number) { }
+    ~Font()
+    {
+        hb_font_destroy(font);
+        hb_face_destroy(face);
+    }
+    Font(const Font&) = delete;
+    Font& operator=(const Font&) = delete;
+
+    unsigned nominal(char32_t c) const
+    {
+        hb_codepoint_t glyph = 0;
+        return hb_font_get_nominal_glyph(font, c, &glyph) ? glyph : 0;
+    }
+};
+
+namespace {
+
+QByteArray utf16Hex(const QString& text)
+{
+    QByteArray out;
+    for (const QChar c : text)
+        out += QByteArray::number(c.unicode(), 16).rightJustified(4, '0');
+    return out;
+}
+
+QByteArray glyphHex(unsigned glyph)
+{
+    return '<' + QByteArray::number(glyph, 16).rightJustified(4, '0') + '>';
+}
+
+// The face's PostScript name, as a PDF name may hold it.
+QByteArray postScriptName(hb_face_t* face)
+{
+    char buffer[128];
+    unsigned length = sizeof buffer;
+    hb_ot_name_get_utf8(face, HB_OT_NAME_ID_POSTSCRIPT_NAME, HB_LANGUAGE_INVALID, &length, buffer);
+    QByteArray name;
+    for (unsigned i = 0; i < length; ++i) {
+        const char c = buffer[i];
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_')
+            name += c;
+    }
+    return name.isEmpty() ? QByteArrayLiteral("Font") : name;
+}
+
+// Six capitals that name the subset, the same for the same glyphs.
+QByteArray subsetTag(const QMap<unsigned, int>& glyphs, int font)
+{
+    size_t hash = qHash(font);
+    for (auto it = glyphs.keyBegin(); it != glyphs.keyEnd(); ++it)
+        hash = hash * 31 + *it;
+    QByteArray tag;
+    for (int i = 0; i < 6; ++i, hash /= 26)
+        tag += char('A' + hash % 26);
+    return tag;
+}
+
+int16_t bigEndian16(const char* p)
+{
+    return int16_t(uint16_t(uint8_t(p[0])) << 8 | uint8_t(p[1]));
+}
+
+QByteArray subset(hb_face_t* face, const QMap<unsigned, int>& glyphs)
+{
+    hb_subset_input_t* input = hb_subset_input_create_or_fail();
+    if (!input)
+        throw Error(QStringLiteral("a font cannot be subset: out of memory"));
+    hb_set_t* set = hb_subset_input_glyph_set(input);
+    hb_set_add(set, 0);
+    for (auto it = glyphs.keyBegin(); it != glyphs.keyEnd(); ++it)
+        hb_set_add(set, *it);
+    // Glyph ids stay as shaped, so content streams name glyphs by their ids
+    // in the face. A reader needs outlines and metrics only: no hinting (the
+    // readers' rasterisers do not use it) and no shaping tables.
+    hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NO_HINTING);
+    hb_set_t* dropped = hb_subset_input_set(input, HB_SUBSET_SETS_DROP_TABLE_TAG);
+    for (const char* tag : {"GSUB", "GPOS", "GDEF", "BASE", "JSTF", "MATH", "kern", "morx", "mort", "kerx",
+                            "DSIG", "hdmx", "LTSH", "VDMX", "vhea", "vmtx", "VORG", "gasp", "name", "STAT"})
+        hb_set_add(dropped, hb_tag_from_string(tag, 4));
+    hb_face_t* result = hb_subset_or_fail(face, input);
+    hb_subset_input_destroy(input);
+    if (!result)
+        throw Error(QStringLiteral("a font of the report cannot be subset"));
+    hb_blob_t* blob = hb_face_reference_blob(result);
+    unsigned length = 0;
+    const char* data = hb_blob_get_data(blob, &length);
+    QByteArray bytes(data, qsizetype(length));
+    hb_blob_destroy(blob);
+    hb_face_destroy(result);
+    return bytes;
+}
+
+} // namespace
+
+PdfFonts::PdfFonts(PdfFile& file) : m_file(file)
+{
+}
+
+PdfFonts::~PdfFonts() = default;
+
+int PdfFonts::fontOf(hb_face_t* face)
+{
+    const auto found = m_byFace.constFind(face);
+    if (found != m_byFace.constEnd())
+        return *found;
+    m_fonts.push_back(std::make_unique<Font>(face, m_file.reserve()));
+    const int font = int(m_fonts.size());
+    m_byFace.insert(face, font);
+    return font;
+}
+
+int PdfFonts::width(int font, unsigned glyph)
+{
+    Font& f = *m_fonts.at(size_t(font - 1));
+    const auto known = f.widths.constFind(glyph);
+    if (known != f.widths.constEnd())
+        return *known;
+    const double advance = hb_font_get_glyph_h_advance(f.font, glyph);
+    const int w = int(std::lround(advance * 1000 / hb_face_get_upem(f.face)));
+    f.widths.insert(glyph, w);
+    return w;
+}
+
+bool PdfFonts::use(int font, const unsigned* glyphs, int count, const QString& text)
+{
+    Font& f = *m_fonts.at(size_t(font - 1));
+    const QList<uint> chars = text.toUcs4();
+    QString spelled;
+    for (int i = 0; i < count; ++i) {
+        const unsigned glyph = glyphs[i];
+        width(font, glyph);
+        auto known = f.unicode.constFind(glyph);
+        if (known == f.unicode.constEnd()) {
+            // The character the font maps to this glyph, else the character
+            // in the same place when glyphs and characters pair up.
+            char32_t c = 0;
+            for (const uint candidate : chars)
+                if (f.nominal(candidate) == glyph) {
+                    c = candidate;
+                    break;
+                }
+            if (c == 0 && chars.size() == count)
+                c = chars.at(i);
+            if (c == 0)
+                continue;
+            known = f.unicode.insert(glyph, QString::fromUcs4(&c, 1));
+        }
+        spelled += *known;
+    }
+    return spelled == text;
+}
+
+std::vector<std::pair<int, int>> PdfFonts::objects() const
+{
+    std::vector<std::pair<int, int>> out;
+    for (size_t i = 0; i < m_fonts.size(); ++i)
+        out.emplace_back(int(i) + 1, m_fonts[i]->object);
+    return out;
+}
+
+void PdfFonts::writeAll()
+{
+    for (size_t i = 0; i < m_fonts.size(); ++i) {
+        const Font& f = *m_fonts[i];
+        const double perUnit = 1000.0 / hb_face_get_upem(f.face);
+        const QByteArray name = subsetTag(f.widths, int(i)) + '+' + postScriptName(f.face);
+        hb_blob_t* cff = hb_face_reference_table(f.face, HB_TAG('C', 'F', 'F', ' '));
+        const bool cffOutlines = hb_blob_get_length(cff) > 0;
+        hb_blob_destroy(cff);
+
+        const int fontFile = m_file.reserve();
+        const QByteArray data = subset(f.face, f.widths);
+        m_file.writeStream(fontFile, data,
+                           cffOutlines ? QByteArrayLiteral("/Subtype /OpenType")
+                                       : "/Length1 " + QByteArray::number(data.size()));
+
+        hb_blob_t* head = hb_face_reference_table(f.face, HB_TAG('h', 'e', 'a', 'd'));
+        unsigned headLength = 0;
+        const char* headData = hb_blob_get_data(head, &headLength);
+        QByteArray box = "[0 0 1000 1000]";
+        if (headLength >= 44) {
+            box = '[' + pdfNumber(std::round(bigEndian16(headData + 36) * perUnit)) + ' ' +
+                pdfNumber(std::round(bigEndian16(headData + 38) * perUnit)) + ' ' +
+                pdfNumber(std::round(bigEndian16(headData + 40) * perUnit)) + ' ' +
+                pdfNumber(std::round(bigEndian16(headData + 42) * perUnit)) + ']';
+        }
+        hb_blob_destroy(head);
+        hb_position_t ascender = 0, descender = 0, capHeight = 0;
+        hb_ot_metrics_get_position(f.font, HB_OT_METRICS_TAG_HORIZONTAL_ASCENDER, &ascender);
+        hb_ot_metrics_get_position(f.font, HB_OT_METRICS_TAG_HORIZONTAL_DESCENDER, &descender);
+        if (!hb_ot_metrics_get_position(f.font, HB_OT_METRICS_TAG_CAP_HEIGHT, &capHeight))
+            capHeight = ascender;
+        const int descriptor = m_file.reserve();
+        m_file.write(descriptor,
+                     "<< /Type /FontDescriptor /FontName /" + name + " /Flags 4 /FontBBox " + box +
+                         " /ItalicAngle 0 /Ascent " + pdfNumber(std::round(ascender * perUnit)) + " /Descent " +
+                         pdfNumber(std::round(descender * perUnit)) + " /CapHeight " +
+                         pdfNumber(std::round(capHeight * perUnit)) + " /StemV 80 " +
+                         (cffOutlines ? "/FontFile3 " : "/FontFile2 ") + QByteArray::number(fontFile) + " 0 R >>");
+
+        // Widths of consecutive glyphs in one bracket.
+        QByteArray widths = "[";
+        unsigned next = ~0u;
+        for (auto it = f.widths.constBegin(); it != f.widths.constEnd(); ++it) {
+            if (it.key() != next)
+                widths += (next == ~0u ? "" : "] ") + QByteArray::number(it.key()) + " [";
+            else
+                widths += ' ';
+            widths += QByteArray::number(it.value());
+            next = it.key() + 1;
+        }
+        widths += next == ~0u ? "]" : "]]";
+        const int cidFont = m_file.reserve();
+        m_file.write(cidFont,
+                     "<< /Type /Font /Subtype " + QByteArray(cffOutlines ? "/CIDFontType0" : "/CIDFontType2") +
+                         " /BaseFont /" + name +
+                         " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>" +
+                         " /FontDescriptor " + QByteArray::number(descriptor) + " 0 R /DW 0 /W " + widths +
+                         (cffOutlines ? "" : " /CIDToGIDMap /Identity") + " >>");
+
+        QByteArray cmap =
+            "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+            "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+            "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+            "1 begincodespacerange\n<0000> <ffff>\nendcodespacerange\n";
+        QMap<unsigned, QString> sorted;
+        for (auto it = f.unicode.constBegin(); it != f.unicode.constEnd(); ++it)
+            sorted.insert(it.key(), it.value());
+        auto it = sorted.constBegin();
+        while (it != sorted.constEnd()) {
+            // A CMap section holds at most a hundred entries.
+            QByteArray section;
+            int entries = 0;
+            for (; it != sorted.constEnd() && entries < 100; ++it, ++entries)
+                section += glyphHex(it.key()) + " <" + utf16Hex(it.value()) + ">\n";
+            cmap += QByteArray::number(entries) + " beginbfchar\n" + section + "endbfchar\n";
+        }
+        cmap += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+        const int toUnicode = m_file.reserve();
+        m_file.writeStream(toUnicode, cmap);
+
+        m_file.write(f.object,
+                     "<< /Type /Font /Subtype /Type0 /BaseFont /" + name + " /Encoding /Identity-H /DescendantFonts [" +
+                         QByteArray::number(cidFont) + " 0 R] /ToUnicode " + QByteArray::number(toUnicode) + " 0 R >>");
+    }
+}
+
+} // namespace jrx::report

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <memory>
+#include <vector>
+
+typedef struct hb_face_t hb_face_t;
+
+namespace jrx::report {
+
+class PdfFile;
+
+// The fonts of a PDF being written: one composite font per face, its glyphs
+// addressed by their ids in the face (two bytes each), embedded at the end as
+// a subset of the glyphs shown, with widths and a map from glyphs to the text
+// they stand for, so readers extract and search the text as written.
+class PdfFonts {
+public:
+    explicit PdfFonts(PdfFile& file);
+    ~PdfFonts();
+
+    // The font that shows a face; its resource name is "/F" + the number.
+    // The face is held until the fonts are written.
+    int fontOf(hb_face_t* face);
+    // A glyph's advance as the PDF states it, in thousandths of an em.
+    int width(int font, unsigned glyph);
+    // Records that glyphs (in the order shown) stand for text, one cluster
+    // of the shaped text. Returns whether the glyphs' own Unicode values
+    // spell exactly that text; when they do not (one glyph for several
+    // characters drawn differently elsewhere, a vowel split in two and
+    // reordered), the caller marks the glyphs with the text itself.
+    bool use(int font, const unsigned* glyphs, int count, const QString& text);
+
+    // The object number of each font, for the pages' resources.
+    std::vector<std::pair<int, int>> objects() const; // (font, object)
+    // Subsets every face to its glyphs and writes the fonts. Raises
+    // jrx::Error when a face cannot be subset.
+    void writeAll();
+
+    PdfFonts(const PdfFonts&) = delete;
+    PdfFonts& operator=(const PdfFonts&) = delete;
+
+private:
+    struct Font;
+    PdfFile& m_file;
+    std::vector<std::unique_ptr<Font>> m_fonts;
+    QHash<const hb_face_t*, int> m_byFace;
+};
+
+} // namespace jrx::report

@@ -1,0 +1,297 @@
+// The PDF writer as readers see its files: poppler's text extraction, page
+// count and sizes, and its rasteriser compared with the pages the raster
+// painter draws from the same document.
+#include "report_readers.h"
+
+#include "platform/base/error.h"
+#include "platform/report/export.h"
+#include "support/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace jrx;
+using namespace jrx::report;
+
+namespace {
+
+QString scratchPdf(const QString& name)
+{
+    return QDir(test::scratchDir(name)).filePath(QStringLiteral("out.pdf"));
+}
+
+// Page `page` (1-based) as pdftoppm draws it at the given resolution.
+QImage rasterised(const QString& pdf, int page, int dotsPerInch)
+{
+    const QString stem = QFileInfo(pdf).path() + QStringLiteral("/page");
+    const int status = QProcess::execute(QStringLiteral("pdftoppm"),
+                                         {QStringLiteral("-r"), QString::number(dotsPerInch), QStringLiteral("-f"),
+                                          QString::number(page), QStringLiteral("-l"), QString::number(page),
+                                          QStringLiteral("-singlefile"), QStringLiteral("-png"), pdf, stem});
+    EXPECT_EQ(status, 0);
+    return QImage(stem + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+}
+
+int channelDistance(QRgb a, QRgb b)
+{
+    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+}
+
+// Pixels of `a` that no pixel of `b` within one pixel comes close to: two
+// rasterisers smooth edges and snap thin lines differently by a pixel, and
+// nothing else may differ.
+int unmatchedPixels(const QImage& a, const QImage& b)
+{
+    int unmatched = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            int best = 255;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int bx = x + dx, by = y + dy;
+                    if (bx >= 0 && by >= 0 && bx < b.width() && by < b.height())
+                        best = std::min(best, channelDistance(a.pixel(x, y), b.pixel(bx, by)));
+                }
+            unmatched += best > 96;
+        }
+    return unmatched;
+}
+
+TextItem text(const QString& s, QRectF box, const QString& family = QStringLiteral("Laksaman"), double size = 14)
+{
+    TextItem t;
+    t.box = box;
+    t.text = s;
+    t.font.family = family;
+    t.font.size = size;
+    t.color = Qt::black;
+    t.wordWrap = false;
+    return t;
+}
+
+// Four quadrants of distinct colours, twice as wide as high.
+QImage quadrants()
+{
+    QImage image(40, 20, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.fillRect(0, 0, 20, 10, Qt::red);
+    p.fillRect(20, 0, 20, 10, Qt::green);
+    p.fillRect(0, 10, 20, 10, Qt::blue);
+    p.fillRect(20, 10, 20, 10, QColor(255, 255, 0, 128)); // half transparent
+    return image;
+}
+
+TEST(ReportPdf, ThaiTextComesBackAsWrittenFromEveryCluster)
+{
+    // Tone marks over upper vowels, a vowel the fonts split in two and put
+    // around a tone mark, tall letters whose marks take shifted shapes,
+    // letters whose tails go under a lower vowel, and Latin ligatures (one
+    // glyph for several letters). Each face shapes them its own way.
+    const QStringList lines = {
+        QStringLiteral("ก๋วยเตี๋ยว ซีอิ๊ว ปี่ ฝั่ง ฟื้น"),  QStringLiteral("น้ำ ค่ำ ทำ กล้ำ ซ้ำ จำนวน"), QStringLiteral("ฐู ญู ฎุ ฏู ปู่ ป่า"),
+        QStringLiteral("office fluffy waffle"), QStringLiteral("ปั้น ฝ้าย ฟ้า น้ำปลา"),
+    };
+    for (const QString& family : {QStringLiteral("Laksaman"), QStringLiteral("Loma"), QStringLiteral("Noto Sans")}) {
+        Page page{QSizeF(595, 400), {}};
+        for (int i = 0; i < lines.size(); ++i)
+            page.items.push_back(text(lines[i], QRectF(20, 20 + 30 * i, 550, 24), family));
+        Document doc;
+        doc.pages.push_back(page);
+        const QString pdf = scratchPdf(QStringLiteral("thai-clusters"));
+        exportPdf(doc, pdf);
+        const QStringList extracted = test::pdfText(pdf).remove(u'\f').split(u'\n', Qt::SkipEmptyParts);
+        EXPECT_EQ(extracted, lines) << family.toStdString();
+    }
+}
+
+TEST(ReportPdf, PagesLookAsTheRasterPainterDrawsThem)
+{
+    Page page{QSizeF(300, 200), {}};
+    page.items.push_back(BoxItem{QRectF(10, 10, 120, 40), QColor(220, 230, 240), 1, Qt::black, true, true, true, true});
+    page.items.push_back(text(QStringLiteral("จำนวนเงิน 1,234.50"), QRectF(14, 18, 116, 24)));
+    TextItem marked = text(QStringLiteral("<b>ราคา</b> <u>สุทธิ</u> <span foreground=\"#c00000\">แดง</span>"),
+                           QRectF(140, 14, 150, 24));
+    marked.markup = true;
+    page.items.push_back(marked);
+    page.items.push_back(LineItem{QLineF(10, 60, 290, 60), 2, QColor(0, 0, 160)});
+    page.items.push_back(CheckBoxItem{QRectF(10, 70, 16, 16), true, 1, Qt::black});
+    page.items.push_back(ImageItem{QRectF(40, 70, 60, 60), quadrants(), true});
+    page.items.push_back(ImageItem{QRectF(110, 70, 60, 30), quadrants(), false});
+    BarcodeItem bars;
+    bars.box = QRectF(180, 70, 100, 40);
+    bars.columns = 10;
+    bars.rows = 1;
+    for (int i = 0; i < 10; i += 2)
+        bars.bars.push_back(QRectF(i, 0, 1, 1));
+    bars.color = Qt::black;
+    page.items.push_back(bars);
+    TextItem wrapped = text(QStringLiteral("ข้าวหอมมะลิ ตราช้างทอง ถุงใหญ่ น้ำปลาแท้"), QRectF(10, 140, 120, 50));
+    wrapped.wordWrap = true;
+    wrapped.hAlign = HAlign::Center;
+    page.items.push_back(wrapped);
+    Document doc;
+    doc.pages.push_back(page);
+    const QString pdf = scratchPdf(QStringLiteral("look"));
+    exportPdf(doc, pdf);
+
+    const QImage drawn = renderPage(page, 144);
+    const QImage read = rasterised(pdf, 1, 144);
+    ASSERT_EQ(read.size(), drawn.size());
+    // The raster painter blurs a scaled picture's corners where the reader
+    // keeps them sharp: a few pixels, whereas a lost fill, a picture upside
+    // down or text a point off its place leaves hundreds.
+    EXPECT_LE(unmatchedPixels(read, drawn), 8);
+    EXPECT_LE(unmatchedPixels(drawn, read), 8);
+}
+
+TEST(ReportPdf, APictureKeepsItsAspectItsPixelsAndItsTransparency)
+{
+    // At 72 dots per inch a point is a pixel. Kept aspect: 40 × 20 in a
+    // 60 × 60 box is 60 × 30, centred; stretched: the box itself.
+    Page page{QSizeF(200, 100), {}};
+    page.items.push_back(BoxItem{QRectF(0, 0, 200, 100), Qt::black, 0, {}});
+    page.items.push_back(ImageItem{QRectF(10, 10, 60, 60), quadrants(), true});
+    page.items.push_back(ImageItem{QRectF(100, 10, 80, 80), quadrants(), false});
+    Document doc;
+    doc.pages.push_back(page);
+    const QString pdf = scratchPdf(QStringLiteral("picture"));
+    exportPdf(doc, pdf);
+    const QImage read = rasterised(pdf, 1, 72);
+    const struct {
+        QPoint at;
+        QColor expected;
+    } cases[] = {
+        {{25, 32}, Qt::red},   {{55, 32}, Qt::green},
+        {{25, 47}, Qt::blue},  {{55, 47}, QColor(128, 128, 0)}, // half yellow over black
+        {{40, 18}, Qt::black}, {{40, 62}, Qt::black}, // above and below the kept aspect
+        {{120, 30}, Qt::red},  {{160, 30}, Qt::green},
+        {{120, 70}, Qt::blue}, {{160, 70}, QColor(128, 128, 0)},
+    };
+    for (const auto& c : cases)
+        EXPECT_LE(channelDistance(read.pixel(c.at), c.expected.rgb()), 8)
+            << c.at.x() << "," << c.at.y() << ": " << QColor(read.pixel(c.at)).name().toStdString();
+}
+
+TEST(ReportPdf, TextBeyondItsBoxIsCutAtTheBox)
+{
+    // A long line in a narrow box that does not wrap: letters beyond the
+    // box (and the point of slack around it) are not drawn.
+    Page page{QSizeF(300, 100), {}};
+    page.items.push_back(text(QStringLiteral("ยาวเกินกล่อง ยาวเกินกล่อง ยาวเกินกล่อง"), QRectF(20, 20, 80, 30)));
+    Document doc;
+    doc.pages.push_back(page);
+    const QString pdf = scratchPdf(QStringLiteral("cut"));
+    exportPdf(doc, pdf);
+    const QImage read = rasterised(pdf, 1, 72);
+    int inside = 0, beyond = 0;
+    for (int y = 0; y < read.height(); ++y)
+        for (int x = 0; x < read.width(); ++x) {
+            if (qGray(read.pixel(x, y)) > 160)
+                continue;
+            (x >= 19 && x <= 101 ? inside : beyond) += 1;
+        }
+    EXPECT_GT(inside, 100);
+    EXPECT_EQ(beyond, 0);
+}
+
+TEST(ReportPdf, PagesKeepTheirCountSizesAndProgress)
+{
+    const struct {
+        std::vector<QSizeF> sizes;
+        QStringList expected; // pdfinfo's page sizes
+    } cases[] = {
+        {{}, {QStringLiteral("595.28 x 841.89 pts (A4)")}}, // no page still gives one blank A4
+        {{QSizeF(595.28, 841.89)}, {QStringLiteral("595.28 x 841.89 pts (A4)")}},
+        {{QSizeF(595.28, 841.89), QSizeF(595.28, 419.53), QSizeF(300, 200)},
+         {QStringLiteral("595.28 x 841.89 pts (A4)"), QStringLiteral("595.28 x 419.53 pts"),
+          QStringLiteral("300 x 200 pts")}},
+    };
+    for (const auto& c : cases) {
+        Document doc;
+        for (const QSizeF& size : c.sizes)
+            doc.pages.push_back({size, {text(QStringLiteral("หน้า"), QRectF(10, 10, 100, 20))}});
+        QList<int> told;
+        const QString pdf = scratchPdf(QStringLiteral("pages"));
+        exportPdf(doc, pdf, {}, [&](int done) { told << done; });
+        EXPECT_EQ(test::pdfInfo(pdf, QStringLiteral("Pages")), QString::number(c.expected.size()));
+        QProcess info;
+        info.start(
+            QStringLiteral("pdfinfo"),
+            {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QString::number(c.expected.size()), pdf});
+        ASSERT_TRUE(info.waitForFinished());
+        const QString out = QString::fromUtf8(info.readAllStandardOutput());
+        for (int p = 0; p < c.expected.size(); ++p)
+            EXPECT_TRUE(out.contains(QRegularExpression(
+                QStringLiteral("Page\\s+%1 size:\\s+%2").arg(p + 1).arg(QRegularExpression::escape(c.expected[p])))))
+                << out.toStdString();
+        QList<int> expectedProgress;
+        for (int p = 1; p <= int(c.sizes.size()); ++p)
+            expectedProgress << p;
+        EXPECT_EQ(told, expectedProgress);
+    }
+}
+
+// Writes fail beyond a file size the process sets for itself (root may
+// write anywhere, but not beyond this limit); the signal the kernel sends
+// then is ignored, so the write returns its error.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int);
+};
+
+TEST(ReportPdf, AFailedWriteNamesTheFileAndKeepsTheOldOne)
+{
+    const QString dir = test::scratchDir(QStringLiteral("unwritable"));
+    const QString path = dir + QStringLiteral("/D.PDF");
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("the previous export");
+    }
+    Document doc;
+    for (int p = 0; p < 20; ++p)
+        doc.pages.push_back({QSizeF(595.28, 841.89),
+                             {text(QStringLiteral("หน้าที่ %1 ของเอกสารที่ยาวพอ").arg(p + 1), QRectF(10, 10, 500, 20))}});
+    try {
+        const FileSizeLimit limit(1000);
+        exportPdf(doc, path);
+        ADD_FAILURE() << "no error";
+    } catch (const Error& error) {
+        EXPECT_TRUE(error.message().startsWith(path + QStringLiteral(" cannot be written: ")))
+            << error.message().toStdString();
+        EXPECT_TRUE(error.message().contains(QStringLiteral("too large"), Qt::CaseInsensitive))
+            << error.message().toStdString();
+    }
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("the previous export"));
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList{QStringLiteral("D.PDF")}); // no half file left
+}
+
+} // namespace
