@@ -117,7 +117,7 @@ TEST(ReportPdf, ThaiTextComesBackAsWrittenFromEveryCluster)
 TEST(ReportPdf, PagesLookAsTheRasterPainterDrawsThem)
 {
     Page page{QSizeF(300, 200), {}};
-    page.items.push_back(BoxItem{QRectF(10, 10, 120, 40), QColor(220, 230, 240), 1, Qt::black, true, true, true, true});
+    page.items.push_back(BoxItem{QRectF(10, 10, 120, 40), QColor(255, 200, 120), 1, Qt::black, true, true, true, true});
     page.items.push_back(text(QStringLiteral("จำนวนเงิน 1,234.50"), QRectF(14, 18, 116, 24)));
     TextItem marked = text(QStringLiteral("<b>ราคา</b> <u>สุทธิ</u> <span foreground=\"#c00000\">แดง</span>"),
                            QRectF(140, 14, 150, 24));
