@@ -15,8 +15,8 @@ struct PdfFonts::Font {
     hb_face_t* face;
     hb_font_t* font; // at the face's own units, for advances and the Unicode map
     int object;
-    QMap<unsigned, int> widths; // every glyph shown, with its width
-    QHash<unsigned, QString> unicode; // what each glyph stands for, once known
+    QHash<unsigned, int> widths; // every glyph shown, with its width
+    QHash<unsigned, std::u32string> unicode; // what each glyph stands for, once known
 
     explicit Font(hb_face_t* f, int number) : face(hb_face_reference(f)), font(hb_font_create(f)), object(number) { }
     ~Font()
@@ -142,29 +142,31 @@ int PdfFonts::width(int font, unsigned glyph)
     return w;
 }
 
-bool PdfFonts::use(int font, const unsigned* glyphs, int count, const QString& text)
+bool PdfFonts::use(int font, const unsigned* glyphs, int count, const std::u32string& text)
 {
     Font& f = *m_fonts.at(size_t(font - 1));
-    const QList<uint> chars = text.toUcs4();
-    QString spelled;
+    std::u32string spelled;
     for (int i = 0; i < count; ++i) {
         const unsigned glyph = glyphs[i];
         width(font, glyph);
         auto known = f.unicode.constFind(glyph);
         if (known == f.unicode.constEnd()) {
             // The character the font maps to this glyph, else the character
-            // in the same place when glyphs and characters pair up.
-            char32_t c = 0;
-            for (const uint candidate : chars)
-                if (f.nominal(candidate) == glyph) {
-                    c = candidate;
+            // in the same place when glyphs and characters pair up, else the
+            // whole text for a glyph that stands for all of it.
+            std::u32string meaning;
+            for (const char32_t c : text)
+                if (f.nominal(c) == glyph) {
+                    meaning = c;
                     break;
                 }
-            if (c == 0 && chars.size() == count)
-                c = chars.at(i);
-            if (c == 0)
+            if (meaning.empty() && int(text.size()) == count)
+                meaning = text[size_t(i)];
+            if (meaning.empty() && count == 1)
+                meaning = text;
+            if (meaning.empty())
                 continue;
-            known = f.unicode.insert(glyph, QString::fromUcs4(&c, 1));
+            known = f.unicode.insert(glyph, meaning);
         }
         spelled += *known;
     }
@@ -184,13 +186,16 @@ void PdfFonts::writeAll()
     for (size_t i = 0; i < m_fonts.size(); ++i) {
         const Font& f = *m_fonts[i];
         const double perUnit = 1000.0 / hb_face_get_upem(f.face);
-        const QByteArray name = subsetTag(f.widths, int(i)) + '+' + postScriptName(f.face);
+        QMap<unsigned, int> widths; // in glyph order
+        for (auto it = f.widths.constBegin(); it != f.widths.constEnd(); ++it)
+            widths.insert(it.key(), it.value());
+        const QByteArray name = subsetTag(widths, int(i)) + '+' + postScriptName(f.face);
         hb_blob_t* cff = hb_face_reference_table(f.face, HB_TAG('C', 'F', 'F', ' '));
         const bool cffOutlines = hb_blob_get_length(cff) > 0;
         hb_blob_destroy(cff);
 
         const int fontFile = m_file.reserve();
-        const QByteArray data = subset(f.face, f.widths);
+        const QByteArray data = subset(f.face, widths);
         m_file.writeStream(fontFile, data,
                            cffOutlines ? QByteArrayLiteral("/Subtype /OpenType")
                                        : "/Length1 " + QByteArray::number(data.size()));
@@ -220,23 +225,23 @@ void PdfFonts::writeAll()
                          (cffOutlines ? "/FontFile3 " : "/FontFile2 ") + QByteArray::number(fontFile) + " 0 R >>");
 
         // Widths of consecutive glyphs in one bracket.
-        QByteArray widths = "[";
+        QByteArray widthArray = "[";
         unsigned next = ~0u;
-        for (auto it = f.widths.constBegin(); it != f.widths.constEnd(); ++it) {
+        for (auto it = widths.constBegin(); it != widths.constEnd(); ++it) {
             if (it.key() != next)
-                widths += (next == ~0u ? "" : "] ") + QByteArray::number(it.key()) + " [";
+                widthArray += (next == ~0u ? "" : "] ") + QByteArray::number(it.key()) + " [";
             else
-                widths += ' ';
-            widths += QByteArray::number(it.value());
+                widthArray += ' ';
+            widthArray += QByteArray::number(it.value());
             next = it.key() + 1;
         }
-        widths += next == ~0u ? "]" : "]]";
+        widthArray += next == ~0u ? "]" : "]]";
         const int cidFont = m_file.reserve();
         m_file.write(cidFont,
                      "<< /Type /Font /Subtype " + QByteArray(cffOutlines ? "/CIDFontType0" : "/CIDFontType2") +
                          " /BaseFont /" + name +
                          " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>" +
-                         " /FontDescriptor " + QByteArray::number(descriptor) + " 0 R /DW 0 /W " + widths +
+                         " /FontDescriptor " + QByteArray::number(descriptor) + " 0 R /DW 0 /W " + widthArray +
                          (cffOutlines ? "" : " /CIDToGIDMap /Identity") + " >>");
 
         QByteArray cmap =
@@ -246,7 +251,7 @@ void PdfFonts::writeAll()
             "1 begincodespacerange\n<0000> <ffff>\nendcodespacerange\n";
         QMap<unsigned, QString> sorted;
         for (auto it = f.unicode.constBegin(); it != f.unicode.constEnd(); ++it)
-            sorted.insert(it.key(), it.value());
+            sorted.insert(it.key(), QString::fromStdU32String(it.value()));
         auto it = sorted.constBegin();
         while (it != sorted.constEnd()) {
             // A CMap section holds at most a hundred entries.

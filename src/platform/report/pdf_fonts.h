@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QString>
 #include <memory>
+#include <string>
 #include <vector>
 
 typedef struct hb_face_t hb_face_t;
@@ -31,7 +32,7 @@ public:
     // spell exactly that text; when they do not (one glyph for several
     // characters drawn differently elsewhere, a vowel split in two and
     // reordered), the caller marks the glyphs with the text itself.
-    bool use(int font, const unsigned* glyphs, int count, const QString& text);
+    bool use(int font, const unsigned* glyphs, int count, const std::u32string& text);
 
     // The object number of each font, for the pages' resources.
     std::vector<std::pair<int, int>> objects() const; // (font, object)

@@ -7,24 +7,40 @@
 
 #include <QHash>
 #include <cmath>
+#include <fontconfig/fontconfig.h>
 #include <optional>
 #include <pango/pango.h>
+#include <pango/pangofc-font.h>
+#include <string>
 
 namespace jrx::report {
 
 struct PdfText::Private {
     PdfFonts& fonts;
     PangoRenderer* renderer = nullptr;
-    QHash<PangoFont*, std::pair<int, double>> fontSizes; // font number and size; the fonts are held
+    // How a font is shown: its number in PdfFonts, its size, and the slant
+    // and emboldening fontconfig gives a face that lacks the style asked for.
+    struct FontUse {
+        int font = 0;
+        double size = 0;
+        double slant = 0;
+        bool emboldened = false;
+        bool operator==(const FontUse&) const = default;
+    };
+    QHash<PangoFont*, FontUse> fontUses; // the fonts are held
     // Set while one item is drawn.
     PdfCanvas* canvas = nullptr;
     QColor color;
     std::optional<QRectF> clip; // where the item is cut
     // The text state written so far.
-    int font = 0;
-    double size = 0;
+    FontUse font;
     int textObject = -1; // the canvas's text object the line position belongs to
+    double lineSlant = 0;
     double lineX = 0, lineY = 0, penX = 0;
+    // One cluster of the run being written.
+    std::vector<unsigned> cluster;
+    std::vector<std::pair<double, double>> places;
+    std::u32string chars;
     // Glyphs and pen moves not yet written, as the inside of an array.
     QByteArray shown;
     bool stringOpen = false;
@@ -33,7 +49,8 @@ struct PdfText::Private {
     explicit Private(PdfFonts& f);
     ~Private();
 
-    std::pair<int, double> fontOf(PangoFont* pangoFont);
+    FontUse fontOf(PangoFont* pangoFont);
+    void setFont(const FontUse& use, const QColor& color);
     void setColor(const QColor& c);
     void flushShown();
     void showGlyph(unsigned glyph, double x, double y);
@@ -105,6 +122,22 @@ void pdf_text_renderer_class_init(PdfTextRendererClass* klass)
 // widths a PDF states are whole thousandths.
 constexpr double kTolerance = 1.0;
 
+// Pango hands valid UTF-8.
+void decodeUtf8(const char* text, int length, std::u32string& out)
+{
+    out.clear();
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    const auto* end = p + length;
+    while (p < end) {
+        char32_t c = *p++;
+        int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+        c &= more == 3 ? 0x07 : more == 2 ? 0x0F : more == 1 ? 0x1F : 0x7F;
+        for (; more > 0 && p < end; --more)
+            c = c << 6 | (*p++ & 0x3F);
+        out.push_back(c);
+    }
+}
+
 void appendLiteral(QByteArray& out, unsigned glyph)
 {
     for (const char byte : {char(glyph >> 8), char(glyph & 0xff)}) {
@@ -128,22 +161,50 @@ PdfText::Private::Private(PdfFonts& f) : fonts(f)
 PdfText::Private::~Private()
 {
     g_object_unref(renderer);
-    for (auto it = fontSizes.keyBegin(); it != fontSizes.keyEnd(); ++it)
+    for (auto it = fontUses.keyBegin(); it != fontUses.keyEnd(); ++it)
         g_object_unref(*it);
 }
 
-std::pair<int, double> PdfText::Private::fontOf(PangoFont* pangoFont)
+PdfText::Private::FontUse PdfText::Private::fontOf(PangoFont* pangoFont)
 {
-    const auto found = fontSizes.constFind(pangoFont);
-    if (found != fontSizes.constEnd())
+    const auto found = fontUses.constFind(pangoFont);
+    if (found != fontUses.constEnd())
         return *found;
+    FontUse use;
+    use.font = fonts.fontOf(hb_font_get_face(pango_font_get_hb_font(pangoFont)));
     PangoFontDescription* description = pango_font_describe_with_absolute_size(pangoFont);
-    const double points = double(pango_font_description_get_size(description)) / PANGO_SCALE;
+    use.size = double(pango_font_description_get_size(description)) / PANGO_SCALE;
     pango_font_description_free(description);
-    const std::pair<int, double> use{fonts.fontOf(hb_font_get_face(pango_font_get_hb_font(pangoFont))), points};
+    if (PANGO_IS_FC_FONT(pangoFont)) {
+        FcPattern* pattern = pango_fc_font_get_pattern(PANGO_FC_FONT(pangoFont));
+        FcMatrix* matrix = nullptr;
+        if (FcPatternGetMatrix(pattern, FC_MATRIX, 0, &matrix) == FcResultMatch)
+            use.slant = matrix->xy;
+        FcBool embolden = FcFalse;
+        use.emboldened = FcPatternGetBool(pattern, FC_EMBOLDEN, 0, &embolden) == FcResultMatch && embolden;
+    }
     // Held so that no other font takes its address while the PDF is written.
-    fontSizes.insert(PANGO_FONT(g_object_ref(pangoFont)), use);
+    fontUses.insert(PANGO_FONT(g_object_ref(pangoFont)), use);
     return use;
+}
+
+void PdfText::Private::setFont(const FontUse& use, const QColor& color)
+{
+    QByteArray& ops = canvas->text();
+    if (use.font != font.font || use.size != font.size) {
+        ops += "/F" + QByteArray::number(use.font) + ' ';
+        appendNumber(ops, use.size);
+        ops += " Tf\n";
+    }
+    // Emboldened as the raster painter does it: the outline grows by a
+    // 24th of the size.
+    if (use.emboldened) {
+        canvas->setStroke(color);
+        canvas->setLineWidth(use.size / 24);
+    }
+    if (use.emboldened != font.emboldened)
+        ops += use.emboldened ? "2 Tr\n" : "0 Tr\n";
+    font = use;
 }
 
 QColor PdfText::Private::colorOf(PangoRenderPart part)
@@ -181,17 +242,24 @@ void PdfText::Private::flushShown()
 void PdfText::Private::showGlyph(unsigned glyph, double x, double y)
 {
     QByteArray& ops = canvas->text(); // a text object opened here starts without a position
-    if (textObject != canvas->textObjects() || std::abs(y - lineY) > 1e-4) {
+    // A text object opened here, or a slant other than its matrix's, needs
+    // a matrix of its own; other lines move from the last.
+    const bool fresh = textObject != canvas->textObjects() || font.slant != lineSlant;
+    if (fresh || std::abs(y - lineY) > 1e-4) {
         flushShown();
-        if (textObject != canvas->textObjects()) {
-            ops += "1 0 0 -1 ";
+        if (fresh) {
+            ops += "1 0 ";
+            appendNumber(ops, font.slant);
+            ops += " -1 ";
             appendNumber(ops, x);
             ops += ' ';
             appendNumber(ops, y);
             ops += " Tm\n";
             textObject = canvas->textObjects();
+            lineSlant = font.slant;
         } else {
-            appendNumber(ops, x - lineX);
+            // The matrix's y axis is slanted: a move down also moves right.
+            appendNumber(ops, x - lineX + lineSlant * (y - lineY));
             ops += ' ';
             appendNumber(ops, lineY - y);
             ops += " Td\n";
@@ -200,7 +268,7 @@ void PdfText::Private::showGlyph(unsigned glyph, double x, double y)
         lineY = y;
         penX = x;
     } else {
-        const double move = (x - penX) * 1000 / size;
+        const double move = (x - penX) * 1000 / font.size;
         if (std::abs(move) >= kTolerance) {
             // A reader moves the pen back by the number, in thousandths of the size.
             const double written = std::round(-move);
@@ -211,14 +279,14 @@ void PdfText::Private::showGlyph(unsigned glyph, double x, double y)
                 shown += ' ';
             appendNumber(shown, written);
             adjusted = true;
-            penX -= written * size / 1000;
+            penX -= written * font.size / 1000;
         }
     }
     if (!stringOpen)
         shown += '(';
     stringOpen = true;
     appendLiteral(shown, glyph);
-    penX += fonts.width(font, glyph) * size / 1000;
+    penX += fonts.width(font.font, glyph) * font.size / 1000;
 }
 
 void PdfText::Private::showRun(const char* text, PangoGlyphItem* run, int x, int y)
@@ -233,36 +301,26 @@ void PdfText::Private::showRun(const char* text, PangoGlyphItem* run, int x, int
         if (!inked.intersects(*clip))
             return;
     }
-    const auto [runFont, runSize] = fontOf(run->item->analysis.font);
+    const FontUse use = fontOf(run->item->analysis.font);
     const QColor runColor = colorOf(PANGO_RENDER_PART_FOREGROUND);
-    if (runFont != font || runSize != size) {
-        flushShown();
-        font = runFont;
-        size = runSize;
-        QByteArray& ops = canvas->text();
-        ops += "/F" + QByteArray::number(font) + ' ';
-        appendNumber(ops, size);
-        ops += " Tf\n";
-    }
+    flushShown();
     setColor(runColor);
+    if (!(use == font) || use.emboldened)
+        setFont(use, runColor);
 
     const PangoGlyphString* glyphs = run->glyphs;
-    const int itemStart = run->item->offset;
-    const int itemEnd = itemStart + run->item->length;
+    const int count = glyphs->num_glyphs;
+    const char* itemText = text + run->item->offset;
+    const bool leftToRight = run->item->analysis.level % 2 == 0;
     double pen = x;
-    std::vector<unsigned> cluster;
-    for (int i = 0; i < glyphs->num_glyphs;) {
+    for (int i = 0; i < count;) {
         // One cluster: the glyphs that share a start in the text, and the
-        // text up to the nearest later cluster start.
+        // text up to the next cluster's start (the nearest later one).
         const int start = glyphs->log_clusters[i];
-        int end = itemEnd - itemStart;
-        for (int k = 0; k < glyphs->num_glyphs; ++k)
-            if (glyphs->log_clusters[k] > start && glyphs->log_clusters[k] < end)
-                end = glyphs->log_clusters[k];
         int j = i;
         cluster.clear();
-        std::vector<std::pair<double, double>> places;
-        for (; j < glyphs->num_glyphs && glyphs->log_clusters[j] == start; ++j) {
+        places.clear();
+        for (; j < count && glyphs->log_clusters[j] == start; ++j) {
             const PangoGlyphInfo& g = glyphs->glyphs[j];
             if (g.glyph != PANGO_GLYPH_EMPTY && !(g.glyph & PANGO_GLYPH_UNKNOWN_FLAG)) {
                 cluster.push_back(g.glyph);
@@ -271,14 +329,24 @@ void PdfText::Private::showRun(const char* text, PangoGlyphItem* run, int x, int
             }
             pen += g.geometry.width;
         }
+        int end = run->item->length;
+        if (leftToRight) {
+            if (j < count)
+                end = glyphs->log_clusters[j];
+        } else {
+            for (int k = 0; k < count; ++k)
+                if (glyphs->log_clusters[k] > start && glyphs->log_clusters[k] < end)
+                    end = glyphs->log_clusters[k];
+        }
         i = j;
         if (cluster.empty())
             continue;
-        const QString clusterText = QString::fromUtf8(text + itemStart + start, end - start);
-        const bool spelled = fonts.use(font, cluster.data(), int(cluster.size()), clusterText);
+        decodeUtf8(itemText + start, end - start, chars);
+        const bool spelled = fonts.use(font.font, cluster.data(), int(cluster.size()), chars);
         if (!spelled) {
             flushShown();
-            canvas->text() += "/Span << /ActualText " + pdfTextString(clusterText) + " >> BDC\n";
+            canvas->text() += "/Span << /ActualText " +
+                pdfTextString(QString::fromUcs4(chars.data(), qsizetype(chars.size()))) + " >> BDC\n";
         }
         for (size_t k = 0; k < cluster.size(); ++k)
             showGlyph(cluster[k], places[k].first, places[k].second);
@@ -311,8 +379,7 @@ void PdfText::draw(PdfCanvas& canvas, const TextItem& item)
     // Cut only what would show outside the box: a clip costs a reader as
     // much as the text, and most texts keep their letters inside.
     const bool cut = !layouts.fits(item);
-    const int font = d->font;
-    const double size = d->size;
+    const Private::FontUse font = d->font;
     if (cut) {
         d->clip = item.box.adjusted(-1, -1, 1, 1);
         canvas.clip(*d->clip);
@@ -326,14 +393,13 @@ void PdfText::draw(PdfCanvas& canvas, const TextItem& item)
         canvas.restore();
         // The font chosen inside the cut ends with it.
         d->font = font;
-        d->size = size;
     }
     d->canvas = nullptr;
 }
 
 void PdfText::newPage()
 {
-    d->font = 0;
+    d->font = {};
     d->textObject = -1;
 }
 

@@ -135,6 +135,11 @@ TEST(ReportPdf, PagesLookAsTheRasterPainterDrawsThem)
         bars.bars.push_back(QRectF(i, 0, 1, 1));
     bars.color = Qt::black;
     page.items.push_back(bars);
+    // A face without the italic asked for: fontconfig slants it, and the
+    // PDF shows it slanted too.
+    TextItem slanted = text(QStringLiteral("เอียง ตัวเอน"), QRectF(180, 120, 110, 24), QStringLiteral("Noto Sans Thai"));
+    slanted.font.italic = true;
+    page.items.push_back(slanted);
     TextItem wrapped = text(QStringLiteral("ข้าวหอมมะลิ ตราช้างทอง ถุงใหญ่ น้ำปลาแท้"), QRectF(10, 140, 120, 50));
     wrapped.wordWrap = true;
     wrapped.hAlign = HAlign::Center;
@@ -152,6 +157,35 @@ TEST(ReportPdf, PagesLookAsTheRasterPainterDrawsThem)
     // down or text a point off its place leaves hundreds.
     EXPECT_LE(unmatchedPixels(read, drawn), 8);
     EXPECT_LE(unmatchedPixels(drawn, read), 8);
+}
+
+// How dark a region is: the sum of every pixel's darkness.
+long long ink(const QImage& image, const QRect& region)
+{
+    long long sum = 0;
+    for (int y = region.top(); y <= region.bottom(); ++y)
+        for (int x = region.left(); x <= region.right(); ++x)
+            sum += 255 - qGray(image.pixel(x, y));
+    return sum;
+}
+
+TEST(ReportPdf, AFaceWithoutBoldIsEmboldenedAsOnOtherOutputs)
+{
+    // fontconfig emboldens a face that has no bold; the raster painter grows
+    // its outlines, the PDF strokes them: the strokes differ at corners, the
+    // weight must not.
+    Page page{QSizeF(300, 60), {}};
+    TextItem bold =
+        text(QStringLiteral("Bold 123 Weight"), QRectF(10, 10, 280, 40), QStringLiteral("DejaVu Math TeX Gyre"), 24);
+    bold.font.bold = true;
+    page.items.push_back(bold);
+    Document doc;
+    doc.pages.push_back(page);
+    const QString pdf = scratchPdf(QStringLiteral("emboldened"));
+    exportPdf(doc, pdf);
+    const QRect all(0, 0, 600, 120);
+    const double ratio = double(ink(rasterised(pdf, 1, 144), all)) / double(ink(renderPage(page, 144), all));
+    EXPECT_NEAR(ratio, 1.0, 0.05);
 }
 
 TEST(ReportPdf, APictureKeepsItsAspectItsPixelsAndItsTransparency)
