@@ -136,8 +136,10 @@ TEST(ReportPdf, PagesLookAsTheRasterPainterDrawsThem)
     bars.color = Qt::black;
     page.items.push_back(bars);
     // A face without the italic asked for: fontconfig slants it, and the
-    // PDF shows it slanted too.
-    TextItem slanted = text(QStringLiteral("เอียง ตัวเอน"), QRectF(180, 120, 110, 24), QStringLiteral("Noto Sans Thai"));
+    // PDF shows it slanted too, on both lines.
+    TextItem slanted =
+        text(QStringLiteral("เอียง ตัวเอน สองบรรทัด"), QRectF(180, 112, 110, 40), QStringLiteral("Noto Sans Thai"), 12);
+    slanted.wordWrap = true; // the second line moves down from the first along the slant
     slanted.font.italic = true;
     page.items.push_back(slanted);
     TextItem wrapped = text(QStringLiteral("ข้าวหอมมะลิ ตราช้างทอง ถุงใหญ่ น้ำปลาแท้"), QRectF(10, 140, 120, 50));
