@@ -87,10 +87,16 @@ void exportPdf(const Document& document, const QString& path, const PdfInfo& inf
 {
     QSaveFile file(path);
     openForWriting(file, QIODevice::WriteOnly | QIODevice::Unbuffered);
-    if (!writePdf(document, file, info, progress)) {
-        const QString reason = file.errorString();
+    QString failure;
+    try {
+        if (!writePdf(document, file, info, progress))
+            failure = file.errorString();
+    } catch (const Error& error) { // a font that cannot be embedded
+        failure = error.message();
+    }
+    if (!failure.isEmpty()) {
         file.cancelWriting();
-        throw Error(QStringLiteral("%1 cannot be written: %2").arg(path, reason));
+        throw Error(QStringLiteral("%1 cannot be written: %2").arg(path, failure));
     }
     commit(file);
 }

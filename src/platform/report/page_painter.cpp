@@ -16,8 +16,7 @@ void setColor(cairo_t* cr, const QColor& c)
 }
 
 // Lines and frame sides of one width, colour and cap gathered into one path
-// and stroked once: every drawing operation costs a PDF surface a pass over
-// the page, and a table of framed cells has thousands of sides. Gathered
+// and stroked once: a table of framed cells has thousands of sides. Gathered
 // strokes are drawn before anything that paints an area (a fill, an image),
 // so what covered a line still covers it; text never covers lines.
 class StrokeBatch {

@@ -83,9 +83,12 @@ int16_t bigEndian16(const char* p)
 
 QByteArray subset(hb_face_t* face, const QMap<unsigned, int>& glyphs)
 {
+    const auto failed = [face] {
+        return Error(QStringLiteral("the font %1 cannot be embedded").arg(QString::fromLatin1(postScriptName(face))));
+    };
     hb_subset_input_t* input = hb_subset_input_create_or_fail();
     if (!input)
-        throw Error(QStringLiteral("a font cannot be subset: out of memory"));
+        throw failed();
     hb_set_t* set = hb_subset_input_glyph_set(input);
     hb_set_add(set, 0);
     for (auto it = glyphs.keyBegin(); it != glyphs.keyEnd(); ++it)
@@ -101,7 +104,7 @@ QByteArray subset(hb_face_t* face, const QMap<unsigned, int>& glyphs)
     hb_face_t* result = hb_subset_or_fail(face, input);
     hb_subset_input_destroy(input);
     if (!result)
-        throw Error(QStringLiteral("a font of the report cannot be subset"));
+        throw failed();
     hb_blob_t* blob = hb_face_reference_blob(result);
     unsigned length = 0;
     const char* data = hb_blob_get_data(blob, &length);

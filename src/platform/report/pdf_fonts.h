@@ -37,7 +37,7 @@ public:
     // The object number of each font, for the pages' resources.
     std::vector<std::pair<int, int>> objects() const; // (font, object)
     // Subsets every face to its glyphs and writes the fonts. Raises
-    // jrx::Error when a face cannot be subset.
+    // jrx::Error naming the face when one cannot be subset.
     void writeAll();
 
     PdfFonts(const PdfFonts&) = delete;

@@ -101,7 +101,9 @@ TEST(ReportPdf, ThaiTextComesBackAsWrittenFromEveryCluster)
         QStringLiteral("ก๋วยเตี๋ยว ซีอิ๊ว ปี่ ฝั่ง ฟื้น"),  QStringLiteral("น้ำ ค่ำ ทำ กล้ำ ซ้ำ จำนวน"), QStringLiteral("ฐู ญู ฎุ ฏู ปู่ ป่า"),
         QStringLiteral("office fluffy waffle"), QStringLiteral("ปั้น ฝ้าย ฟ้า น้ำปลา"),
     };
-    for (const QString& family : {QStringLiteral("Laksaman"), QStringLiteral("Loma"), QStringLiteral("Noto Sans")}) {
+    // Arial resolves to a face with PostScript outlines, the others to TrueType ones.
+    for (const QString& family :
+         {QStringLiteral("Laksaman"), QStringLiteral("Loma"), QStringLiteral("Noto Sans"), QStringLiteral("Arial")}) {
         Page page{QSizeF(595, 400), {}};
         for (int i = 0; i < lines.size(); ++i)
             page.items.push_back(text(lines[i], QRectF(20, 20 + 30 * i, 550, 24), family));
