@@ -32,6 +32,11 @@ add_dependencies(bench-startup jrxlib)
 jrx_bench_program(bench-show
   SOURCES ${JRX_BENCH_DIR}/show_step.cpp
   LIBS jrx_core)
+jrx_bench_program(bench-first-print
+  SOURCES ${JRX_BENCH_DIR}/first_print_host.cpp
+  LIBS Qt6::Core ${CMAKE_DL_LIBS})
+target_include_directories(bench-first-print PRIVATE ${PROJECT_SOURCE_DIR}/src)
+add_dependencies(bench-first-print jrxlib jrxlib-ui)
 jrx_bench_program(bench-thai-words
   SOURCES ${JRX_BENCH_DIR}/thai_words.cpp
   LIBS jrx_core)

@@ -61,7 +61,10 @@ def run(plan, report):
             cwd=folder, env=dict(plan.env.client_env(), JRX_FTP_CA_FILE=plan.env.values["JRX_FTP_CA_FILE"]),
             timeout_s=120,
             value=lambda sample: _marks(sample)["visible"])
-        samples = measure.alternate([side], plan.rounds, plan.warmup, plan.work / "show" / docno)[side.name]
+        host = _first_print_side(plan, folder, docno)
+        all_samples = measure.alternate([side] + ([host] if host else []), plan.rounds, plan.warmup,
+                                        plan.work / "show" / docno)
+        samples = all_samples[side.name]
         marks = [_marks(sample) for sample in samples]
         for phase, start, end in PHASES:
             seen = all(end in m and (start is None or start in m) for m in marks)
@@ -70,22 +73,45 @@ def run(plan, report):
             rows.append([f"{docno} ({pages} p.)", phase, took])
         visible = statistics.median(m["visible"] for m in marks)
         rows.append([f"{docno} ({pages} p.)", "**call to visible dialog**", seconds(visible)])
-        _targets(report, docno, pages, visible)
+        report.target(f"show step, {pages}-page order {docno}: call to visible dialog ≤ {seconds(TARGET_S[docno])}",
+                      seconds(visible), visible <= TARGET_S[docno])
+        if host:
+            first = statistics.median(_marks(sample)["request"] for sample in all_samples[host.name])
+            rows.append([f"{docno} ({pages} p.)", "first DocPrintForm of a host, call to mail request sent",
+                         seconds(first)])
+            _first_print_target(report, docno, first)
     report.table("Show step of the print dialog (DocPrintForm to visible dialog)", ["order", "phase", "median"],
                  rows, ["phases are read from the approval files' birth and change times and from the times of "
                         "the network layer's log lines; the database layer logs no statements, so the show "
                         "step's queries are counted with the preparation",
                         "FTP over explicit TLS to the private server, its certificate trusted through "
                         "JRX_FTP_CA_FILE",
-                        f"the first-DocPrintForm targets compare with this case's medians at {BASELINE_COMMIT}: "
+                        "first DocPrintForm of a host: bench-first-print loads libjrxlib.so as a host does and "
+                        "calls the exported DocPrintForm, which loads libjrxlib-ui.so first; timed to the mail "
+                        "request's log line (the dialog shows a millisecond or two later), alternating with "
+                        "the show step above",
+                        f"the first-DocPrintForm targets compare with the show step's medians at {BASELINE_COMMIT}: "
                         + ", ".join(f"{docno} {seconds(value)}" for docno, value in BASELINE_S.items())
                         + "; those come from another run, so a difference in the machine's load shows in them"])
 
 
-def _targets(report, docno, pages, visible):
-    report.target(f"show step, {pages}-page order {docno}: call to visible dialog ≤ {seconds(TARGET_S[docno])}",
-                  seconds(visible), visible <= TARGET_S[docno])
-    allowed = BASELINE_SLACK * BASELINE_S[docno]
-    report.target(f"first DocPrintForm, {docno}: ≤ {BASELINE_SLACK}× the show step at {BASELINE_COMMIT} "
-                  f"({seconds(BASELINE_S[docno])})", f"{seconds(visible)} ({visible / BASELINE_S[docno]:.2f}×)",
-                  visible <= allowed)
+def _first_print_side(plan, folder, docno):
+    """A host loading libjrxlib.so and calling DocPrintForm, which loads the
+    UI library: what the first print dialog of a process costs."""
+    program, library = plan.built("bench/bench-first-print"), plan.built("src/libjrxlib.so")
+    if not program or not library:
+        return None
+    approval = plan.work / "show" / f"first-print-{docno}"  # rewritten by every run
+    approval.mkdir(parents=True, exist_ok=True)
+    return measure.Side(
+        f"first print {docno}", lambda run_dir: [program, "12", "7", plan.env.company_db, "X"], cwd=folder,
+        env=dict(plan.env.client_env(), JRX_FTP_CA_FILE=plan.env.values["JRX_FTP_CA_FILE"],
+                 JRX_BENCH_LIBRARY=str(library), JRX_BENCH_FORM=FORM_CODE, JRX_BENCH_DOC=docno,
+                 JRX_APPROVAL_DIR=str(approval), JRX_UNATTENDED="yes"),
+        timeout_s=120, value=lambda sample: _marks(sample)["request"])
+
+
+def _first_print_target(report, docno, first):
+    report.target(f"first DocPrintForm of a host, {docno}: ≤ {BASELINE_SLACK}× the show step at {BASELINE_COMMIT} "
+                  f"({seconds(BASELINE_S[docno])})", f"{seconds(first)} ({first / BASELINE_S[docno]:.2f}×)",
+                  first <= BASELINE_SLACK * BASELINE_S[docno])
