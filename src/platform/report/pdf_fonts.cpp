@@ -32,6 +32,24 @@ struct PdfFonts::Font {
         hb_codepoint_t glyph = 0;
         return hb_font_get_nominal_glyph(font, c, &glyph) ? glyph : 0;
     }
+
+    // The character the font's own map gives a glyph (the lowest, when it
+    // gives several), or 0. Made when first asked: most fonts never are.
+    char32_t character(unsigned glyph)
+    {
+        if (!reverseMade) {
+            hb_set_t* characters = hb_set_create();
+            hb_face_collect_unicodes(face, characters);
+            for (hb_codepoint_t c = HB_SET_VALUE_INVALID; hb_set_next(characters, &c);)
+                if (!reverse.contains(nominal(c)))
+                    reverse.insert(nominal(c), c);
+            hb_set_destroy(characters);
+            reverseMade = true;
+        }
+        return reverse.value(glyph, 0);
+    }
+    QHash<unsigned, char32_t> reverse;
+    bool reverseMade = false;
 };
 
 namespace {
@@ -167,6 +185,11 @@ bool PdfFonts::use(int font, const unsigned* glyphs, int count, const std::u32st
                 meaning = text[size_t(i)];
             if (meaning.empty() && count == 1)
                 meaning = text;
+            // A part of a character (the ring of a vowel split in two): what
+            // the font's map calls it, for readers that do not take the
+            // text the glyphs are marked with.
+            if (meaning.empty() && f.character(glyph) != 0)
+                meaning = f.character(glyph);
             if (meaning.empty())
                 continue;
             known = f.unicode.insert(glyph, meaning);
