@@ -9,6 +9,7 @@
 #include "platform/db/query.h"
 #include "platform/ui/error_guard.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/unattended.h"
 #include "platform/ui/widget_placement.h"
 
 #include <QGridLayout>
@@ -109,6 +110,13 @@ TFrApprove::TFrApprove(QWidget* parent) : QDialog(parent)
 }
 
 TFrApprove::~TFrApprove() = default;
+
+int TFrApprove::exec()
+{
+    if (jrx::ui::closedWhereNobodyCanAnswer(*this))
+        return result();
+    return QDialog::exec();
+}
 
 void TFrApprove::showEvent(QShowEvent* event)
 {

@@ -63,6 +63,10 @@ public:
     static constexpr int ClientWidth = 293;
     static constexpr int ClientHeight = 154;
 
+    // Waits for the user; where nobody can answer (an unattended run, no
+    // display) it is closed as its close box closes it, at once.
+    int exec() override;
+
 protected:
     void showEvent(QShowEvent* event) override;
 

@@ -9,6 +9,7 @@
 #include "platform/db/query.h"
 #include "platform/ui/color_ref.h"
 #include "platform/ui/error_guard.h"
+#include "platform/ui/unattended.h"
 #include "platform/ui/widget_placement.h"
 
 #include <QFrame>
@@ -330,6 +331,13 @@ void TFrSearch::GridSearchDblClick()
 {
     if (QSearch->active())
         done(QDialog::Accepted);
+}
+
+int TFrSearch::exec()
+{
+    if (jrx::ui::closedWhereNobodyCanAnswer(*this))
+        return result();
+    return QDialog::exec();
 }
 
 void TFrSearch::done(int result)

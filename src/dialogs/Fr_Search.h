@@ -109,6 +109,10 @@ public:
     static constexpr int ClientWidth = 594;
     static constexpr int ClientHeight = 368;
 
+    // Waits for the user; where nobody can answer (an unattended run, no
+    // display) it is closed as its close box closes it, at once.
+    int exec() override;
+
     void done(int result) override;
 
 protected:

@@ -54,12 +54,7 @@ void paintBackground(QWidget* box, const QColor& background)
 // once: waiting would stop the host for ever.
 int answerUnattended(CentredMessageBox& box, const BoxSpec& spec)
 {
-    static int answered = 0;
-    box.show(); // sized and placed as it would be seen, for the snapshot
-    saveSnapshot(&box, QStringLiteral("box-%1.png").arg(++answered));
-    box.hide();
-    qCInfo(lcUi).noquote() << "unattended run: answered" << spec.title << "with"
-                           << spec.buttons.at(spec.defaultButton).caption;
+    recordUnanswered(box, QStringLiteral("box"), spec.title, spec.buttons.at(spec.defaultButton).caption);
     return spec.defaultButton;
 }
 

@@ -2,8 +2,10 @@
 
 #include "platform/base/logging.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QGuiApplication>
+#include <QHash>
 #include <QPixmap>
 #include <QWidget>
 
@@ -44,6 +46,27 @@ void saveSnapshot(QWidget* widget, const QString& fileName)
         qCInfo(lcUi).noquote() << "unattended run: saved" << path;
     else
         qCWarning(lcUi).noquote() << "unattended run: could not save" << path;
+}
+
+void recordUnanswered(QWidget& window, const QString& kind, const QString& what, const QString& answer)
+{
+    static QHash<QString, int> recorded;
+    window.show();
+    saveSnapshot(&window, QStringLiteral("%1-%2.png").arg(kind).arg(++recorded[kind]));
+    window.hide();
+    qCInfo(lcUi).noquote() << "unattended run: answered" << what << "with" << answer;
+}
+
+bool closedWhereNobodyCanAnswer(QDialog& dialog)
+{
+    if (!nobodyCanAnswer())
+        return false;
+    const QString kind = QString::fromLatin1(dialog.metaObject()->className());
+    dialog.show(); // the caption may be set by the show step
+    recordUnanswered(dialog, kind, QStringLiteral("%1 \"%2\"").arg(kind, dialog.windowTitle()),
+                     QStringLiteral("its close box"));
+    dialog.reject();
+    return true;
 }
 
 } // namespace jrx::ui

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QDialog;
 class QWidget;
 
 namespace jrx::ui {
@@ -20,5 +21,20 @@ bool nobodyCanAnswer();
 // when it names none. The folder is made when missing. Logs the file written,
 // or that it could not be.
 void saveSnapshot(QWidget* widget, const QString& fileName);
+
+// What every window nobody can answer leaves behind: `window` is shown as it
+// would be seen (sized and placed), saved as `kind`-N.png (saveSnapshot; N
+// counts the windows of that kind in this process), hidden again, and the
+// answer is logged: "unattended run: answered `what` with `answer`". The
+// caller then answers the window itself.
+void recordUnanswered(QWidget& window, const QString& kind, const QString& what, const QString& answer);
+
+// For a modal dialog about to wait for its user. Where nobody can answer,
+// the dialog is shown (its show step runs), recorded as above (its class as
+// the kind, its class and caption as what was answered) and closed as its
+// close box closes it (reject()); true then, and the caller returns the
+// dialog's result instead of waiting. False, with nothing done, where
+// somebody can answer.
+bool closedWhereNobodyCanAnswer(QDialog& dialog);
 
 } // namespace jrx::ui
