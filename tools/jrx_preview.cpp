@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QTimer>
 #include <cstdio>
 
@@ -33,6 +34,7 @@ int main(int argc, char** argv)
 {
     const jrx::tools::RenderOptions options = jrx::tools::parseRenderOptions(argc, argv, "jrx-preview", true);
     jrx::report::TextLayouts::prepareInBackground(); // while the template loads and the database answers
+    const auto preparationFinished = qScopeGuard(&jrx::report::TextLayouts::finishPreparation);
     QApplication app(argc, argv);
     QTimer boxAnswerer;
     answerMessageBoxesWhenOffscreen(boxAnswerer);

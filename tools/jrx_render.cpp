@@ -8,6 +8,7 @@
 #include "platform/report/text_layout.h"
 
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <cstdio>
 
 namespace {
@@ -48,6 +49,7 @@ int main(int argc, char** argv)
 {
     const jrx::tools::RenderOptions options = jrx::tools::parseRenderOptions(argc, argv, "jrx-render", false);
     jrx::report::TextLayouts::prepareInBackground(); // while the template loads and the database answers
+    const auto preparationFinished = qScopeGuard(&jrx::report::TextLayouts::finishPreparation);
     // No window is shown, so no display is needed.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

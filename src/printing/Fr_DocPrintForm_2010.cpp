@@ -32,6 +32,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QShowEvent>
 #include <QStandardItemModel>
 #include <QStatusBar>
@@ -426,6 +427,7 @@ void ShowDocPrintForm(const QString& FormCode, const QString& DocNo, const QStri
         // seen; the fonts get ready while the dialog is built and the
         // database answers its queries.
         jrx::report::TextLayouts::prepareInBackground();
+        const auto preparationFinished = qScopeGuard(&jrx::report::TextLayouts::finishPreparation);
         jrx::ui::ensureApplication();
         auto dialog = std::make_unique<TFrDocPrintForm_2010>();
         FrDocPrintForm_2010 = dialog.get();

@@ -14,7 +14,12 @@
 namespace jrx::printing {
 
 ReportOutput::ReportOutput() = default;
-ReportOutput::~ReportOutput() = default;
+// The fonts setupTemplate() sent to be resolved may still be on their way
+// when a report is dropped unprinted (a query failed).
+ReportOutput::~ReportOutput()
+{
+    report::TextLayouts::finishPreparation();
+}
 
 void ReportOutput::clear()
 {

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
+#include <chrono>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -239,6 +240,12 @@ void TextLayouts::prepareInBackground(const Template& t)
         resolve(*layouts, fonts);
         return layouts;
     });
+}
+
+void TextLayouts::finishPreparation()
+{
+    if (instance.valid() && instance.wait_for(std::chrono::seconds(0)) != std::future_status::deferred)
+        instance.wait();
 }
 
 TextLayouts& TextLayouts::shared()

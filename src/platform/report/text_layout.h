@@ -40,6 +40,12 @@ public:
     // waits for it. Once the instance is in use this does nothing: fonts are
     // then resolved where first needed, once per process all the same.
     static void prepareInBackground(const Template& t);
+    // Waits until the work the calls above started is done (at once when
+    // there is none, or when no thread could be spared for it). Whoever
+    // started it calls this before handing control back for good: a
+    // process that exits while that thread still shapes text tears down the
+    // font libraries under it and may crash on its way out.
+    static void finishPreparation();
 
     // The height in points the text needs when laid out in item.box's width.
     double height(const TextItem& item);
