@@ -246,6 +246,40 @@ TEST_F(PrintDialog, RefusedFtpLoginIsShownAndNoMailIsRequested)
     EXPECT_TRUE(recordedRequests().isEmpty());
 }
 
+// The test FTP server answers 226 for a name holding "TRUNCATE" yet keeps
+// only its first half: the dispatch must stop at that file and ask for no
+// mail, as it does for any failed upload.
+TEST_F(PrintDialog, AFileTheServerStoredCutShortIsToldWithBothSizesAndNoMailIsRequested)
+{
+    const QString docNo = QStringLiteral("SO69TRUNCATE");
+    removeDocumentFiles(ftpDir(QStringLiteral("SO")), docNo);
+    const Run run = runDialog(QStringLiteral("SO01"), docNo, QStringLiteral("Y"), {});
+    EXPECT_TRUE(run.dialogShown);
+    EXPECT_TRUE(run.edit1.isEmpty()) << run.edit1.toStdString();
+
+    const qint64 sent = QFileInfo(approvalDir() + docNo + QStringLiteral(".PDF")).size();
+    const qint64 stored = QFileInfo(ftpDir(QStringLiteral("SO")) + docNo + QStringLiteral(".PDF")).size();
+    ASSERT_GT(sent, 0);
+    EXPECT_EQ(stored, sent / 2) << "the server really cut it";
+    EXPECT_EQ(boxes.size(), 1) << boxes.join(u'|').toStdString();
+    EXPECT_TRUE(
+        boxes.value(0).contains(QStringLiteral("upload of %1.PDF failed: the server holds %2 of the %3 bytes sent")
+                                    .arg(docNo)
+                                    .arg(stored)
+                                    .arg(sent)))
+        << boxes.value(0).toStdString();
+    EXPECT_FALSE(QFile::exists(ftpDir(QStringLiteral("SO")) + docNo + QStringLiteral("_1.JPG")));
+
+    // A request of the failed run would reach the recorder before this one's.
+    boxes.clear();
+    EXPECT_TRUE(runDialog(QStringLiteral("SO01"), QStringLiteral("SO6900001"), QStringLiteral("N"), {}).dialogShown);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
+    ASSERT_TRUE(waitForRequests(1));
+    const QStringList requests = recordedRequests();
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(queryItems(requests[0]).value(1), (QPair<QString, QString>("docno", "SO6900001")));
+}
+
 TEST_F(PrintDialog, WithoutMailRowTheRequestNamesNoHostAndIsToldAsFailed)
 {
     exec(QStringLiteral("delete from ftpconfig where ftptype = 'APPROVEDTOMAIL'"));

@@ -2,9 +2,17 @@
 
 The port the OS chose is written to --port-file once the server listens.
 Explicit TLS (AUTH TLS) is offered when a certificate can be made.
+
+Two rules on a file's name let a test meet a server that misbehaves, without
+disturbing the tests that share this server:
+  a name holding "TRUNCATE" is stored without the second half of what arrived,
+  while the transfer is still answered "226 Transfer complete";
+  a name holding "SIZE-" and three digits (as in "X.SIZE-502.PDF") has SIZE
+  answered with that reply code instead of its size.
 """
 import argparse
 import os
+import re
 import subprocess
 
 from pyftpdlib.authorizers import DummyAuthorizer
@@ -57,6 +65,26 @@ def tls_handler(cert_dir):
     return handler
 
 
+SIZE_REPLY = re.compile(r"SIZE-(\d{3})")
+
+
+def with_test_rules(base):
+    class Handler(base):
+        def on_file_received(self, file):
+            if "TRUNCATE" in os.path.basename(file):
+                with open(file, "r+b") as stored:
+                    stored.truncate(os.path.getsize(file) // 2)
+
+        def ftp_SIZE(self, path):
+            reply = SIZE_REPLY.search(os.path.basename(path))
+            if reply:
+                self.respond("%s SIZE refused for this file." % reply.group(1))
+                return
+            super().ftp_SIZE(path)
+
+    return Handler
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--root", required=True)
@@ -68,7 +96,7 @@ def main():
 
     authorizer = DummyAuthorizer()
     authorizer.add_user(args.user, os.environ[args.password_env], args.root, perm="elradfmwMT")
-    handler = tls_handler(args.cert_dir) or FTPHandler
+    handler = with_test_rules(tls_handler(args.cert_dir) or FTPHandler)
     handler.authorizer = authorizer
     handler.passive_ports = None
     server = FTPServer(("127.0.0.1", 0), handler)

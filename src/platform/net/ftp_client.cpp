@@ -5,8 +5,8 @@
 
 #include <QFile>
 #include <QUrl>
-#include <cstring>
 #include <curl/curl.h>
+#include <utility>
 
 namespace jrx::net {
 
@@ -63,19 +63,52 @@ QString reasonOf(CURLcode code)
         return QStringLiteral("the server refused it");
     case CURLE_UPLOAD_FAILED:
         return QStringLiteral("the server did not take the file");
+    case CURLE_REMOTE_FILE_NOT_FOUND:
+        return QStringLiteral("the server does not hold the file");
     default:
         return QString::fromUtf8(curl_easy_strerror(code));
     }
 }
 
-// Watches the server's replies for its acceptance of AUTH TLS ("234 ..."):
-// from then on the control connection, and so the login, is encrypted. The
-// lines sent (the password among them) are not looked at.
-int noteTlsAccepted(CURL*, curl_infotype type, char* data, size_t size, void* accepted)
+// What the server's replies tell that libcurl keeps to itself: whether it
+// took AUTH TLS ("234 ..."), from when on the control connection, and so the
+// login, is encrypted; and its reply to SIZE when that gave no size. Of the
+// lines sent only the command's verb is looked at, never the rest (the
+// password is one of them).
+struct ReplyWatch {
+    bool tlsAccepted = false;
+    bool sizeSent = false;
+    QByteArray sizeReply;
+};
+
+int watchReplies(CURL*, curl_infotype type, char* data, size_t size, void* replies)
 {
-    if (type == CURLINFO_HEADER_IN && size >= 4 && std::memcmp(data, "234 ", 4) == 0)
-        *static_cast<bool*>(accepted) = true;
+    ReplyWatch& watch = *static_cast<ReplyWatch*>(replies);
+    const QByteArrayView line(data, qsizetype(size));
+    if (type == CURLINFO_HEADER_OUT) {
+        watch.sizeSent = line.startsWith("SIZE ");
+    } else if (type == CURLINFO_HEADER_IN) {
+        if (line.startsWith("234 "))
+            watch.tlsAccepted = true;
+        if (std::exchange(watch.sizeSent, false))
+            watch.sizeReply = line.trimmed().toByteArray();
+    }
     return 0;
+}
+
+// Replies that say the server has no SIZE command at all, rather than that
+// it could not tell this file's size.
+bool knowsNoSizeCommand(const QByteArray& reply)
+{
+    return reply.startsWith("500") || reply.startsWith("502");
+}
+
+// No transfer here brings data back: without a sink of its own, libcurl would
+// write what it learns of a file ("Content-Length: ..." on a size check) to
+// the host's standard output.
+size_t discard(char*, size_t size, size_t count, void*)
+{
+    return size * count;
 }
 
 size_t readFromFile(char* buffer, size_t size, size_t count, void* file)
@@ -89,7 +122,7 @@ size_t readFromFile(char* buffer, size_t size, size_t count, void* file)
 struct FtpClient::Session {
     CURL* curl = nullptr;
     char errorText[CURL_ERROR_SIZE] = {};
-    bool tlsAccepted = false; // the server took AUTH TLS: the login went encrypted
+    ReplyWatch replies;
 
     Session()
     {
@@ -144,9 +177,10 @@ void FtpClient::connect(const QString& host, int port, const QString& user, cons
     curl_easy_setopt(curl, CURLOPT_USERNAME, user.toUtf8().constData());
     curl_easy_setopt(curl, CURLOPT_PASSWORD, password.toUtf8().constData());
     curl_easy_setopt(curl, CURLOPT_USE_SSL, curlTlsLevel(m_settings.tls));
-    curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, noteTlsAccepted);
-    curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &session->tlsAccepted);
-    curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L); // only to reach noteTlsAccepted; nothing is printed
+    curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, watchReplies);
+    curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &session->replies);
+    curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L); // only to reach watchReplies; nothing is printed
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, discard);
     if (!m_settings.caFile.isEmpty())
         curl_easy_setopt(curl, CURLOPT_CAINFO, QFile::encodeName(m_settings.caFile).constData());
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(m_settings.connectTimeout.count()));
@@ -166,7 +200,7 @@ void FtpClient::connect(const QString& host, int port, const QString& user, cons
         throw;
     }
     qCInfo(lcNet).noquote() << "FTP session with" << m_host << "port" << m_port << "as" << user;
-    if (!m_session->tlsAccepted)
+    if (!m_session->replies.tlsAccepted)
         qCWarning(lcNet).noquote() << QStringLiteral(
                                           "FTP server %1 port %2: the user name and password of %3 were sent "
                                           "unencrypted (%4)")
@@ -217,8 +251,40 @@ void FtpClient::put(const QString& localPath, const QString& remoteName)
         throw;
     }
     curl_easy_setopt(curl, CURLOPT_UPLOAD, 0L);
+    requireStoredWhole(remoteName, file.size());
     qCInfo(lcNet).noquote() << "FTP upload of" << localPath << "as" << (m_dir + QStringList{remoteName}).join('/')
                             << file.size() << "bytes";
+}
+
+// A server may answer 226 for a file it did not store whole (one that lost
+// the data connection's tail still says "complete"), so the stored size is
+// asked for on the same connection before the upload counts as done.
+void FtpClient::requireStoredWhole(const QString& remoteName, qint64 sent)
+{
+    CURL* curl = m_session->curl;
+    const QString action = QStringLiteral("upload of %1").arg(remoteName);
+    curl_easy_setopt(curl, CURLOPT_URL, urlOf(m_dir, remoteName).constData());
+    curl_easy_setopt(curl, CURLOPT_NOBODY, 1L); // SIZE, no transfer
+    m_session->replies.sizeReply.clear();
+    run(action);
+    curl_off_t stored = -1;
+    curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &stored);
+    if (stored == sent)
+        return;
+    if (stored >= 0)
+        fail(action, QStringLiteral("the server holds %1 of the %2 bytes sent").arg(stored).arg(sent));
+    const QString reply = QString::fromUtf8(m_session->replies.sizeReply);
+    if (!knowsNoSizeCommand(m_session->replies.sizeReply))
+        fail(action,
+             QStringLiteral("the server did not tell the size of the file it stored (%1)")
+                 .arg(reply.isEmpty() ? QStringLiteral("no reply to SIZE") : reply));
+    qCWarning(lcNet).noquote() << QStringLiteral(
+                                      "FTP server %1 port %2 has no SIZE command (%3): the upload of %4, %5 bytes, "
+                                      "is taken as stored whole on its word")
+                                      .arg(m_host)
+                                      .arg(m_port)
+                                      .arg(reply, remoteName)
+                                      .arg(sent);
 }
 
 QByteArray FtpClient::urlOf(const QStringList& dir, const QString& fileName) const
@@ -242,11 +308,17 @@ void FtpClient::run(const QString& action)
     const CURLcode code = curl_easy_perform(m_session->curl);
     if (code == CURLE_OK)
         return;
-    QString message =
-        QStringLiteral("FTP server %1 port %2: %3 failed: %4").arg(m_host).arg(m_port).arg(action, reasonOf(code));
+    QString reason = reasonOf(code);
     const QString detail = QString::fromUtf8(m_session->errorText).trimmed();
     if (!detail.isEmpty())
-        message += QStringLiteral(" (%1)").arg(detail);
+        reason += QStringLiteral(" (%1)").arg(detail);
+    fail(action, reason);
+}
+
+void FtpClient::fail(const QString& action, const QString& reason) const
+{
+    const QString message =
+        QStringLiteral("FTP server %1 port %2: %3 failed: %4").arg(m_host).arg(m_port).arg(action, reason);
     qCWarning(lcNet).noquote() << message;
     throw Error(message);
 }

@@ -59,6 +59,13 @@ public:
     // Throws when the local file cannot be read, when the name is no plain
     // file name (empty, ".", "..", a "/" or a control character), or when
     // the server refuses or the transfer fails.
+    //
+    // The upload is done only once the server, asked with SIZE on the same
+    // connection, holds as many bytes as were sent: a size that differs
+    // throws, naming the file and both sizes, and so does any other refusal
+    // of SIZE. A server that has no SIZE command (it answers 500 or 502) is
+    // trusted on its word that the transfer completed, and each such upload
+    // is logged as a warning. Nothing is sent again.
     void put(const QString& localPath, const QString& remoteName);
 
     // Ends the session; nothing happens when there is none.
@@ -68,7 +75,9 @@ private:
     struct Session;
 
     QByteArray urlOf(const QStringList& dir, const QString& fileName) const;
+    void requireStoredWhole(const QString& remoteName, qint64 sent);
     void run(const QString& action);
+    [[noreturn]] void fail(const QString& action, const QString& reason) const;
 
     FtpSettings m_settings;
     std::unique_ptr<Session> m_session;

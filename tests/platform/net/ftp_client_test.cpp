@@ -11,8 +11,11 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTcpServer>
+#include <QTemporaryFile>
 #include <QUuid>
+#include <cstdio>
 #include <functional>
+#include <unistd.h>
 
 using jrx::net::FtpClient;
 using jrx::net::FtpSettings;
@@ -86,6 +89,38 @@ QString sessionOfUpload(const QString& name)
             return line.section("] ", 1).section("-[", 0, 0);
     return {};
 }
+
+// What the process writes to its standard output while it lives: a library
+// inside a host has no business there.
+class StandardOutput {
+public:
+    StandardOutput() : m_saved(dup(STDOUT_FILENO))
+    {
+        EXPECT_TRUE(m_file.open());
+        std::fflush(stdout);
+        dup2(m_file.handle(), STDOUT_FILENO);
+    }
+    ~StandardOutput() { restore(); }
+    QByteArray written()
+    {
+        restore();
+        m_file.seek(0);
+        return m_file.readAll();
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stdout);
+        dup2(m_saved, STDOUT_FILENO);
+        close(m_saved);
+        m_saved = -1;
+    }
+    QTemporaryFile m_file;
+    int m_saved;
+};
 
 QString messageOf(const std::function<void()>& operation)
 {
@@ -320,4 +355,67 @@ TEST(FtpClient, ATransferTheServerLeavesUnansweredFailsWithinTheTimeout)
     EXPECT_LT(elapsed.elapsed(), 30000) << "the timeout did not end the wait";
     EXPECT_TRUE(message.contains("upload of HANG.PDF")) << message.toStdString();
     EXPECT_TRUE(message.contains("did not answer in time")) << message.toStdString();
+}
+
+// The test server stores names holding "TRUNCATE" cut to half while still
+// answering 226, and answers SIZE for names holding "SIZE-nnn" with reply nnn.
+TEST(FtpClient, AnUploadIsDoneOnlyOnceTheServerHoldsTheWholeFile)
+{
+    const QByteArray bytes = randomBytes(300000);
+    const QString local = writeLocal("whole.pdf", bytes);
+    const struct {
+        const char* how;
+        const char* marker;
+        bool done;
+        const char* toldOrLogged; // in the error when not done, in the warning when done; empty: no warning
+    } cases[] = {
+        {"stored whole", "", true, ""},
+        {"stored cut short", ".TRUNCATE", false, "the server holds 150000 of the 300000 bytes sent"},
+        {"no SIZE command (502)", ".SIZE-502", true, "has no SIZE command (502 SIZE refused for this file.)"},
+        {"no SIZE command (500)", ".SIZE-500", true, "has no SIZE command (500 SIZE refused for this file.)"},
+        {"SIZE refused for the file", ".SIZE-451", false,
+         "the server did not tell the size of the file it stored (451 SIZE refused for this file.)"},
+    };
+    for (const TlsMode tls : {TlsMode::Never, TlsMode::Require}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.how) + (tls == TlsMode::Require ? ", TLS" : ", plain"));
+            const QString name = uniqueName(QString::fromLatin1(c.marker) + ".PDF");
+            const NetWarnings warnings;
+            FtpClient client(settingsWith(tls, fixtureCertificate()));
+            connectToFixture(client);
+            client.changeDir("SO");
+            QString told;
+            StandardOutput output;
+            try {
+                client.put(local, name);
+            } catch (const jrx::Error& error) {
+                told = error.message();
+            }
+            EXPECT_EQ(QString::fromUtf8(output.written()), QString());
+            QStringList logged;
+            for (const QString& line : warnings.lines())
+                if (line.contains(name))
+                    logged << line;
+            const QString expected = QString::fromUtf8(c.toldOrLogged);
+            if (c.done) {
+                EXPECT_TRUE(told.isEmpty()) << told.toStdString();
+                EXPECT_EQ(remoteFile("SO/" + name), bytes);
+                if (expected.isEmpty()) {
+                    EXPECT_TRUE(logged.isEmpty()) << logged.join(" | ").toStdString();
+                } else {
+                    EXPECT_TRUE(logged.size() == 1 && logged[0].contains(expected) && logged[0].contains("300000"))
+                        << logged.join(" | ").toStdString();
+                }
+                continue;
+            }
+            EXPECT_TRUE(told.contains("upload of " + name + " failed: " + expected)) << told.toStdString();
+            if (QString(c.marker) == ".TRUNCATE") {
+                EXPECT_EQ(remoteFile("SO/" + name), bytes.left(150000)) << "the server really cut it";
+            }
+            EXPECT_TRUE(client.connected()) << "the session stays usable for the next upload";
+            const QString next = uniqueName(".PDF");
+            client.put(local, next);
+            EXPECT_EQ(remoteFile("SO/" + next), bytes);
+        }
+    }
 }
