@@ -38,15 +38,11 @@
 #define JRX_C_END
 #endif
 
-#if defined(_WIN32)
-#define JRX_EXPORT __declspec(dllexport)
-#if defined(_M_IX86) || defined(__i386__)
+#include "platform/base/export.h"
+
+#if defined(_WIN32) && (defined(_M_IX86) || defined(__i386__))
 #define JRX_CALL __stdcall
 #else
-#define JRX_CALL
-#endif
-#else
-#define JRX_EXPORT __attribute__((visibility("default")))
 #define JRX_CALL
 #endif
 

@@ -5,6 +5,7 @@
 
 #include "platform/base/date_time.h"
 #include "platform/base/error.h"
+#include "platform/base/export.h"
 
 #include <QObject>
 #include <QString>
@@ -36,7 +37,7 @@ class StoredProc;
 // caught inside a service. Business refusals are told in a message box and
 // returned as false (or 0). From its construction until its destruction the
 // module is the application-wide error handler (ApplicationEvents1Exception).
-class TDM : public QObject {
+class JRX_EXPORT TDM : public QObject {
     Q_OBJECT
 public:
     // Builds the components, installs ApplicationEvents1Exception as the
@@ -241,4 +242,4 @@ private:
 
 // The module of the loaded library; null before the start-up has created it
 // and after JRXLibClose.
-extern TDM* DM;
+extern JRX_EXPORT TDM* DM;

@@ -24,7 +24,7 @@ long double satang(long double amount)
 
 bool TDM::CreditOk(int32_t CustomerId, long double Total)
 {
-    requireFiniteAmount("CreditOk", "Total", Total);
+    jrx::company::requireFiniteAmount("CreditOk", "Total", Total);
     requireSharedQueries();
     if (!QConfig->active())
         QConfig->open();

@@ -46,7 +46,7 @@ bool TDM::UpdateCustomerBalance(const QString& BranchCode, int32_t customer, int
     } amounts[] = {{"balance", balance}, {"oldbalance", oldbalance}, {"chqdue", chqdue}, {"oldchqdue", oldchqdue},
                    {"chqwait", chqwait}, {"oldchqwait", oldchqwait}, {"chqrtd", chqrtd}, {"oldchqrtd", oldchqrtd}};
     for (const auto& amount : amounts)
-        requireFiniteAmount("UpdateCustomerBalance", amount.name, amount.value);
+        jrx::company::requireFiniteAmount("UpdateCustomerBalance", amount.name, amount.value);
     const QString branch = jrx::core::asciiUpper(jrx::core::trimBlanks(BranchCode));
 
     // Released at the end of the call, so nothing accumulates in the module.

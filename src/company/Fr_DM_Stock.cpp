@@ -65,8 +65,8 @@ bool TDM::UpdateProductOnHand(const QString& BranchCode, int32_t ProductUnits, i
                               jrx::TDateTime DocDate, jrx::TDateTime OldDocDate,
                               bool /*ChkNegative: whether a line is tested is the product's business*/)
 {
-    requireFiniteAmount("UpdateProductOnHand", "Quantity", Quantity);
-    requireFiniteAmount("UpdateProductOnHand", "OldQuantity", OldQuantity);
+    jrx::company::requireFiniteAmount("UpdateProductOnHand", "Quantity", Quantity);
+    jrx::company::requireFiniteAmount("UpdateProductOnHand", "OldQuantity", OldQuantity);
     const QString branch = jrx::core::asciiUpper(jrx::core::trimBlanks(BranchCode));
 
     jrx::db::StoredProc* madeProc = nullptr;
@@ -108,7 +108,7 @@ bool TDM::UpdateProductOnHand(const QString& BranchCode, int32_t ProductUnits, i
 
     const auto postLine = [&](const StockLine& line, long double fraction) {
         const long double stored = line.quantity * fraction;
-        requireFiniteAmount("UpdateProductOnHand", "the quantity in stock units", stored);
+        jrx::company::requireFiniteAmount("UpdateProductOnHand", "the quantity in stock units", stored);
         post->unprepare();
         post->prepare();
         post->setParamText(QStringLiteral("getbranchcode"), branch);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/base/date_time.h"
+#include "platform/base/export.h"
 
 #include <QObject>
 #include <QString>
@@ -19,7 +20,7 @@ class StoredProc;
 // A query offered to report templates under a dataset name: templates read its
 // current row as <name."column">. The query belongs to the module; the report
 // leaves it open after use.
-struct TDmConfigDataset {
+struct JRX_EXPORT TDmConfigDataset {
     QString name;
     jrx::db::Query* query = nullptr;
 };
@@ -34,7 +35,7 @@ struct TDmConfigDataset {
 // Errors: database operations raise jrx::db::DbError to their caller, except
 // where a member says otherwise. The database password never reaches a
 // message, a log line or an error text.
-class TDmConfig : public QObject {
+class JRX_EXPORT TDmConfig : public QObject {
     Q_OBJECT
 public:
     // Builds the components, then runs DataModuleCreate. A failure to connect
@@ -170,4 +171,4 @@ private:
 
 // The module of the loaded library; null before the start-up and after
 // JRXLibClose.
-extern TDmConfig* DmConfig;
+extern JRX_EXPORT TDmConfig* DmConfig;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/base/export.h"
+
 #include <QStringList>
 
 // The library's start-up for a host command line: args[0] (the program) is
@@ -18,4 +20,4 @@
 // command line, unless the process was started with JRX_START_ON_LOAD=0: then
 // the program calls it once, with arguments of its own, for example
 // JRXLibStartup({"myprogram", "12", "7", "shop01", "X"}). Tests call it too.
-void JRXLibStartup(const QStringList& args) noexcept;
+JRX_EXPORT void JRXLibStartup(const QStringList& args) noexcept;

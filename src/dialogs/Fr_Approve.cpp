@@ -63,7 +63,7 @@ TFrApprove::TFrApprove(QWidget* parent) : QDialog(parent)
     StaticText2 = makeCaption(QStringLiteral("StaticText2"), QStringLiteral("PASSWORD"), this);
     Username = new QLineEdit(this);
     Username->setObjectName(QStringLiteral("Username"));
-    forceUpperCase(Username);
+    jrx::dialogs::forceUpperCase(Username);
     Password = new QLineEdit(this);
     Password->setObjectName(QStringLiteral("Password"));
     Password->setEchoMode(QLineEdit::Password);
@@ -104,7 +104,7 @@ TFrApprove::TFrApprove(QWidget* parent) : QDialog(parent)
                    QStringLiteral("Where (A.ActionListing =:GACTION) AND (A.Username =:GUSER)")},
                   this);
 
-    m_keyPreview = new KeyPreview(this, [this](QKeyEvent* key) { FormKeyDown(key); });
+    m_keyPreview = new jrx::dialogs::KeyPreview(this, [this](QKeyEvent* key) { FormKeyDown(key); });
     m_keyPreview->setEnabled(true);
     connect(BtApprove, &QPushButton::clicked, this, jrx::ui::guarded([this] { BtApproveClick(); }));
 }
@@ -194,7 +194,7 @@ void TFrApprove::BtApproveClick()
         const bool actionPassword = QCHECK->fieldAsText(QStringLiteral("UsepassDefault")) == QLatin1String("Y");
         const QString stored =
             QCHECK->fieldAsText(actionPassword ? QStringLiteral("PasswordAction") : QStringLiteral("PasswordDeFault"));
-        if (passwordMatches(stored, typedPassword)) {
+        if (jrx::dialogs::passwordMatches(stored, typedPassword)) {
             if (actionPassword)
                 MaxDiscount = QCHECK->fieldAsFloat(QStringLiteral("Discount"));
             else

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/base/export.h"
+
 #include <QDialog>
 #include <QString>
 #include <cstdint>
@@ -8,10 +10,12 @@ class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class KeyPreview;
 
 namespace jrx::db {
 class Query;
+}
+namespace jrx::dialogs {
+class KeyPreview;
 }
 
 // The authorization dialog: an authorizer registered for an action in the
@@ -29,7 +33,7 @@ class Query;
 // approval. Passwords are never shown, logged or put into an error. Database
 // errors are not caught here; they go to the application's error handler and
 // the dialog stays as it was.
-class TFrApprove : public QDialog {
+class JRX_EXPORT TFrApprove : public QDialog {
     Q_OBJECT
 public:
     explicit TFrApprove(QWidget* parent = nullptr);
@@ -71,5 +75,5 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    KeyPreview* m_keyPreview = nullptr;
+    jrx::dialogs::KeyPreview* m_keyPreview = nullptr;
 };

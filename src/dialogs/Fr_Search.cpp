@@ -94,7 +94,7 @@ TFrSearch::TFrSearch(QWidget* parent) : QDialog(parent)
     QSearch = new jrx::db::Query(this);
     QSearch->setObjectName(QStringLiteral("QSearch"));
     QSearch->setConnection(DM ? DM->PGDATA : nullptr);
-    DSearch = new QueryTableModel(QSearch, this);
+    DSearch = new jrx::dialogs::QueryTableModel(QSearch, this);
     DSearch->setObjectName(QStringLiteral("DSearch"));
     buildGrid();
 
@@ -114,7 +114,7 @@ TFrSearch::TFrSearch(QWidget* parent) : QDialog(parent)
     form->addWidget(GridSearch, 1);
     form->addWidget(fcStatusBar1);
 
-    m_keyPreview = new KeyPreview(this, [this](QKeyEvent* key) { FormKeyDown(key); });
+    m_keyPreview = new jrx::dialogs::KeyPreview(this, [this](QKeyEvent* key) { FormKeyDown(key); });
     connect(BtSearch, &QPushButton::clicked, this, jrx::ui::guarded([this] {
                 if (BtSearchOnClick)
                     BtSearchOnClick();
@@ -141,7 +141,7 @@ void TFrSearch::buildHeadPanel()
     LbCode->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     EdCode = new QLineEdit(PanelHead);
     EdCode->setObjectName(QStringLiteral("EdCode"));
-    forceUpperCase(EdCode);
+    jrx::dialogs::forceUpperCase(EdCode);
     BtSearch = makeButton(QStringLiteral("BtSearch"), QStringLiteral("ค้นหา"), PanelHead);
     BtOk = makeButton(QStringLiteral("BtOk"), QStringLiteral("เลือก"), PanelHead);
     BtCancel = makeButton(QStringLiteral("BtCancel"), QStringLiteral("ยกเลิก"), PanelHead);
@@ -160,7 +160,7 @@ void TFrSearch::buildGrid()
 {
     m_sorted = new QSortFilterProxyModel(this);
     m_sorted->setSourceModel(DSearch);
-    m_sorted->setSortRole(QueryTableModel::SortRole);
+    m_sorted->setSortRole(jrx::dialogs::QueryTableModel::SortRole);
 
     GridSearch = new QTableView(this);
     GridSearch->setObjectName(QStringLiteral("GridSearch"));

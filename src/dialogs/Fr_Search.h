@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/base/export.h"
+
 #include <QDialog>
 #include <QString>
 #include <functional>
@@ -14,12 +16,13 @@ class QSortFilterProxyModel;
 class QStatusBar;
 class QTableView;
 class QTimer;
-class KeyPreview;
-class QueryTableModel;
-
 namespace jrx::db {
 class Query;
 }
+namespace jrx::dialogs {
+class KeyPreview;
+class QueryTableModel;
+} // namespace jrx::dialogs
 
 // The lookup dialog every search of the host suite is built on: a search box,
 // a result grid over QSearch and Select / Cancel. The statement of QSearch and
@@ -37,7 +40,7 @@ class Query;
 // Errors of the database (a wrong statement, a TargetField the result lacks)
 // are not caught by the dialog: they go to the application's error handler
 // and the dialog stays as it was.
-class TFrSearch : public QDialog {
+class JRX_EXPORT TFrSearch : public QDialog {
     Q_OBJECT
 public:
     explicit TFrSearch(QWidget* parent = nullptr);
@@ -59,7 +62,7 @@ public:
     QStatusBar* fcStatusBar1 = nullptr;
     QTimer* TimerAlphaBlend = nullptr;
     jrx::db::Query* QSearch = nullptr;
-    QueryTableModel* DSearch = nullptr; // the grid's rows, copied from QSearch
+    jrx::dialogs::QueryTableModel* DSearch = nullptr; // the grid's rows, copied from QSearch
 
     // The search action, run by BtSearch and by Enter anywhere but the grid.
     // None in the base dialog.
@@ -127,5 +130,5 @@ private:
     void updateLockIndicators(const QKeyEvent* key);
 
     QSortFilterProxyModel* m_sorted = nullptr;
-    KeyPreview* m_keyPreview = nullptr;
+    jrx::dialogs::KeyPreview* m_keyPreview = nullptr;
 };

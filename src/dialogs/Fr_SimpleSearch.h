@@ -12,7 +12,7 @@
 // columns from them; the grid stays empty until the first search. A wrong
 // table, column or filter is rejected by the database at that search (the
 // error goes to the application's error handler; the dialog stays open).
-class TFrSimpleSearch : public TFrSearch {
+class JRX_EXPORT TFrSimpleSearch : public TFrSearch {
     Q_OBJECT
 public:
     explicit TFrSimpleSearch(QWidget* parent = nullptr);
@@ -34,4 +34,4 @@ private:
 // The one simple search of the library: made by the first TDM::SimpleSearch
 // and reused by every later call; freed together with the company module,
 // whose connection it searches. Null until the first call.
-extern TFrSimpleSearch* FrSimpleSearch;
+extern JRX_EXPORT TFrSimpleSearch* FrSimpleSearch;

@@ -5,6 +5,8 @@
 #include <QKeyEvent>
 #include <QWidget>
 
+namespace jrx::dialogs {
+
 KeyPreview::KeyPreview(QWidget* form, Handler onKeyDown)
     : QObject(form), m_form(form), m_onKeyDown(std::move(onKeyDown))
 {
@@ -32,3 +34,5 @@ bool KeyPreview::isFormKey(int key)
 {
     return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape;
 }
+
+} // namespace jrx::dialogs

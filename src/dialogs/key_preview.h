@@ -6,6 +6,8 @@
 class QKeyEvent;
 class QWidget;
 
+namespace jrx::dialogs {
+
 // Lets a form see every key press before its focused control does. The
 // handler runs first; then the control gets the key as usual, since the
 // handler consumes nothing.
@@ -37,3 +39,5 @@ private:
     Handler m_onKeyDown;
     bool m_enabled = false;
 };
+
+} // namespace jrx::dialogs

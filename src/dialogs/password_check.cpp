@@ -7,6 +7,8 @@
 #include <cstring>
 #include <memory>
 
+namespace jrx::dialogs {
+
 namespace {
 
 // Compares every byte whatever the earlier ones gave, so the time taken does
@@ -88,3 +90,5 @@ bool passwordMatches(const QString& stored, const QString& typed)
     }
     return equalInConstantTime(codeUnits(password), codeUnits(typed));
 }
+
+} // namespace jrx::dialogs

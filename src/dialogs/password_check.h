@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace jrx::dialogs {
+
 // Whether a typed password matches the one stored for an authorizer.
 //
 // The stored value is either the password itself, compared exactly (letter
@@ -15,3 +17,5 @@
 // The comparison takes the same time however much of the value matches.
 // Neither password is logged, kept or put into an error.
 bool passwordMatches(const QString& stored, const QString& typed);
+
+} // namespace jrx::dialogs

@@ -2,6 +2,8 @@
 
 #include "platform/db/query.h"
 
+namespace jrx::dialogs {
+
 QueryTableModel::QueryTableModel(jrx::db::Query* query, QObject* parent) : QAbstractTableModel(parent), m_query(query)
 {
 }
@@ -104,3 +106,5 @@ QVariant QueryTableModel::headerData(int section, Qt::Orientation orientation, i
         return {};
     return m_columns.at(section).title;
 }
+
+} // namespace jrx::dialogs

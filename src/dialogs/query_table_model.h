@@ -22,6 +22,8 @@ class Query;
 // restricts and orders them, as a data grid's registered columns do.
 //
 // The model does not own the query; the query must outlive it.
+namespace jrx::dialogs {
+
 class QueryTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -70,3 +72,5 @@ private:
     QList<QList<Cell>> m_rows;
     QList<Column> m_columns;
 };
+
+} // namespace jrx::dialogs

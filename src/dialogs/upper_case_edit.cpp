@@ -3,6 +3,8 @@
 #include <QLineEdit>
 #include <QValidator>
 
+namespace jrx::dialogs {
+
 namespace {
 
 // Every edit the user makes passes through validate(), which may rewrite it.
@@ -22,3 +24,5 @@ void forceUpperCase(QLineEdit* edit)
 {
     edit->setValidator(new UpperCaseValidator(edit));
 }
+
+} // namespace jrx::dialogs

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/base/export.h"
+
 #include <QDate>
 #include <QDateTime>
 
@@ -8,7 +10,7 @@ namespace jrx {
 // A point in time as the host suite stores it: days since 30 December 1899 as
 // the whole part, the time of day as the fraction. It carries no time zone:
 // what the server gives as a timestamp without time zone comes back unchanged.
-class TDateTime {
+class JRX_EXPORT TDateTime {
 public:
     constexpr TDateTime() = default;
     constexpr explicit TDateTime(double days) : m_days(days) { }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/base/export.h"
+
 #include <QString>
 #include <stdexcept>
 
@@ -8,7 +10,7 @@ namespace jrx {
 // The one error type of the library. Errors travel to the caller unhandled and
 // end in the application-wide handler, which shows message() as it stands, so
 // the text is written for the user and never carries a secret.
-class Error : public std::runtime_error {
+class JRX_EXPORT Error : public std::runtime_error {
 public:
     explicit Error(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) { }
 

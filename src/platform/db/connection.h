@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/base/export.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -12,7 +14,7 @@ class Driver;
 
 // The settings a connection is opened with. The provider name chooses the
 // driver: "PostgreSQL" (libpq) or "SQL Server" (ODBC through FreeTDS).
-struct ConnectionSettings {
+struct JRX_EXPORT ConnectionSettings {
     QString providerName = QStringLiteral("SQL Server");
     QString server; // host name, address, or (PostgreSQL) a socket directory
     int port = 5432;
@@ -44,7 +46,7 @@ struct ConnectionSettings {
 
 // One connection to one database. Owned by its module (Qt parent); the queries
 // and stored procedures that run on it must not outlive it.
-class Connection : public QObject {
+class JRX_EXPORT Connection : public QObject {
     Q_OBJECT
 public:
     explicit Connection(QObject* owner = nullptr);
@@ -105,9 +107,9 @@ private:
 // over, waiting for it if need be, and raises its failure as its own; nothing
 // is shown or logged before then. Settings with a login prompt are not made
 // ahead.
-void connectAhead(const ConnectionSettings& settings);
+JRX_EXPORT void connectAhead(const ConnectionSettings& settings);
 // Closes the sessions made ahead that no open() took, after waiting for any
 // still connecting.
-void dropConnectionsMadeAhead() noexcept;
+JRX_EXPORT void dropConnectionsMadeAhead() noexcept;
 
 } // namespace jrx::db

@@ -11,7 +11,7 @@ inline constexpr const char* kTimedOutState = "HYT00";
 // An error raised by a database server or driver. message() is what the user
 // is shown; sqlState() and statement() are for the log and for callers that
 // branch on the kind of failure.
-class DbError : public Error {
+class JRX_EXPORT DbError : public Error {
 public:
     DbError(const QString& message, const QString& sqlState = {}, const QString& statement = {})
         : Error(message), m_sqlState(sqlState), m_statement(statement)

@@ -28,7 +28,7 @@ struct ResultSet;
 // Fields are read by name without regard to letter case. A NULL, and any
 // field read while there is no current row, reads as 0, empty text or false.
 // A name the result lacks raises DbError "field not found: NAME".
-class Query : public QObject {
+class JRX_EXPORT Query : public QObject {
     Q_OBJECT
 public:
     explicit Query(QObject* owner = nullptr);

@@ -15,7 +15,7 @@ struct Cell;
 
 enum class ParamDirection { Input, Output, InputOutput, Result };
 
-struct ProcParam {
+struct JRX_EXPORT ProcParam {
     QString name; // as the server declares it
     ParamDirection direction;
     QString typeName; // the server's type name
@@ -24,7 +24,7 @@ struct ProcParam {
 // A stored procedure or function called by name. prepare() asks the server for
 // its parameter list, so parameters are addressed by the names the server
 // declares, in any letter case; a name it did not declare raises DbError.
-class StoredProc : public QObject {
+class JRX_EXPORT StoredProc : public QObject {
     Q_OBJECT
 public:
     explicit StoredProc(QObject* owner = nullptr);
