@@ -222,6 +222,7 @@ void TFrSearch::buildStatusBar()
     for (int i = 0; i < StatusPanelCount; ++i) {
         auto* panel = new QLabel(fcStatusBar1);
         panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        m_statusPanels[i] = panel;
         const bool lockIndicator = i == 2 || i == 3;
         panel->setAlignment(lockIndicator ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
         if (widths[i] > 0) {
@@ -239,7 +240,7 @@ void TFrSearch::buildStatusBar()
 
 QLabel* TFrSearch::statusPanel(int index) const
 {
-    return fcStatusBar1->findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(index), Qt::FindDirectChildrenOnly);
+    return index >= 0 && index < StatusPanelCount ? m_statusPanels[index] : nullptr;
 }
 
 void TFrSearch::updateLockIndicators(const QKeyEvent* key)
@@ -298,12 +299,12 @@ void TFrSearch::TimerAlphaBlendTimer()
 void TFrSearch::FormKeyDown(QKeyEvent* key)
 {
     updateLockIndicators(key);
-    QWidget* focused = focusWidget();
-    const QString control = focused ? focused->objectName().toUpper() : QString();
+    // The controls themselves, not their names: a descendant may rename them.
+    const QWidget* focused = focusWidget();
     switch (key->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (control == QLatin1String("GRIDSEARCH"))
+        if (focused == GridSearch)
             done(QDialog::Accepted);
         else if (BtSearchOnClick)
             BtSearchOnClick();
@@ -312,7 +313,7 @@ void TFrSearch::FormKeyDown(QKeyEvent* key)
         done(QDialog::Rejected);
         break;
     case Qt::Key_Down:
-        if (control == QLatin1String("EDCODE"))
+        if (focused == EdCode)
             GridSearch->setFocus();
         break;
     default:

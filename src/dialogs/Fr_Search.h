@@ -75,7 +75,7 @@ public:
     // The five status bar panels, built at creation: two text panels, the
     // Num Lock and Caps Lock indicators and a last text panel.
     static constexpr int StatusPanelCount = 5;
-    QLabel* statusPanel(int index) const;
+    QLabel* statusPanel(int index) const; // null outside 0 .. StatusPanelCount - 1
     // The width of each of the two text panels for a form this wide (outer
     // width, border included).
     static int statusTextPanelWidth(int formOuterWidth);
@@ -129,6 +129,7 @@ private:
     void applyColumnWidths();
     void updateLockIndicators(const QKeyEvent* key);
 
+    QLabel* m_statusPanels[StatusPanelCount] = {};
     QSortFilterProxyModel* m_sorted = nullptr;
     jrx::dialogs::KeyPreview* m_keyPreview = nullptr;
 };

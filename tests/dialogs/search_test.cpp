@@ -103,6 +103,39 @@ TEST_F(SearchTest, EnterSearchesFromTheSearchBoxAndChoosesFromTheGrid)
     EXPECT_EQ(form->SelectedCode, QStringLiteral("B02"));
 }
 
+// A descendant may name its controls as it likes; the keys act on the
+// controls themselves.
+TEST_F(SearchTest, EnterAndDownFollowTheControlsWhateverTheirNames)
+{
+    const struct {
+        const char* grid;
+        const char* searchBox;
+    } cases[] = {
+        {"GridCustomers", "EdCode"},
+        {"GridSearch", "EdCustomerName"},
+        {"gridCustomers", "edCustomerName"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.grid) + " / " + c.searchBox);
+        auto form = makeSearch(TwoCustomers);
+        form->GridSearch->setObjectName(QLatin1String(c.grid));
+        form->EdCode->setObjectName(QLatin1String(c.searchBox));
+        searches = 0;
+        int result = -1;
+        driveModal([&] { result = form->exec(); },
+                   [&](QWidget* dialog) {
+                       pressKey(dialog, Qt::Key_Return);
+                       pressKey(dialog, Qt::Key_Down);
+                       EXPECT_EQ(dialog->focusWidget(), form->GridSearch);
+                       pressKey(dialog, Qt::Key_Down); // the grid's own key: the next row
+                       pressKey(dialog, Qt::Key_Return);
+                   });
+        EXPECT_EQ(searches, 1);
+        EXPECT_EQ(result, QDialog::Accepted);
+        EXPECT_EQ(form->SelectedCode, QStringLiteral("B02"));
+    }
+}
+
 TEST_F(SearchTest, EscapeCancelsFromEitherControl)
 {
     for (const bool fromGrid : {false, true}) {
