@@ -76,7 +76,7 @@ public:
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) jrx::core::UiServices* jrxUiServices()
+extern "C" jrx::core::UiServices* jrxUiServices()
 {
     static LibraryUi ui;
     return &ui;

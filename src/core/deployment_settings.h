@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/base/export.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -68,8 +70,9 @@ struct DeploymentSettings {
 
 // The settings in force. Read on first use from the current working
 // directory, logging their warnings; the start-up reads them again when the
-// library is loaded.
-const DeploymentSettings& deploymentSettings();
+// library is loaded. Exported, so the user interface's library reads the
+// services' settings.
+JRX_EXPORT const DeploymentSettings& deploymentSettings();
 
 // Reads the settings afresh (environment, then programFolder/jrxlib.ini) and
 // puts them in force. An empty programFolder means the working directory.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/base/error.h"
+#include "platform/base/export.h"
 
 #include <functional>
 
@@ -16,14 +17,17 @@ namespace jrx::ui {
 using ErrorHandler = std::function<void(const jrx::Error&)>;
 void setErrorHandler(ErrorHandler handler);
 
+// The user interface's library hands the errors of its windows here too, so
+// these two are exported.
+//
 // Logs the error in jrx.ui and hands it to the installed handler, or to the
 // default report when none is installed. Never throws: should the handler
 // itself fail, its error goes to the default report; should the default
 // report fail (the user interface cannot be loaded), the error stays in the
 // log.
-void reportError(const jrx::Error& error) noexcept;
+JRX_EXPORT void reportError(const jrx::Error& error) noexcept;
 // The same for any other exception (wrapped in a jrx::Error with its text)
 // and for an exception of unknown type; call it only inside a catch block.
-void reportCurrentException() noexcept;
+JRX_EXPORT void reportCurrentException() noexcept;
 
 } // namespace jrx::ui

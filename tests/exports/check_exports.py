@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The dynamic symbols of shared libraries against their installed headers.
 
-    check_exports.py INCLUDE_ROOT LIBRARY HEADER... [-- LIBRARY HEADER...]...
+    check_exports.py INCLUDE_ROOT LIBRARY HEADER... [--seam HEADER...] [-- LIBRARY ...]...
 
 For each library (its headers named relative to INCLUDE_ROOT), two things must hold:
 
@@ -12,6 +12,12 @@ For each library (its headers named relative to INCLUDE_ROOT), two things must h
 - Everything those headers declare that a host links against carries
   JRX_EXPORT: every class defined, free function declared and extern variable,
   so the API a host compiles against is really there at load.
+
+Besides, whatever one of the libraries takes from another at load must be
+exported there.
+
+Headers after --seam are not installed: they hold what our two libraries
+reach each other by. Only the names they mark JRX_EXPORT may be exported.
 
 Prints every offender and exits 1; exits 0 when both hold for every library.
 """
@@ -39,6 +45,14 @@ class Declared:
     functions: set = field(default_factory=set)  # qualified names
     variables: set = field(default_factory=set)  # qualified names
     unmarked: list = field(default_factory=list)  # (header, what, name) lacking the macro
+
+    def add(self, other, marked_only=False):
+        unmarked = {name for _, _, name in other.unmarked} if marked_only else set()
+        self.classes |= other.classes - unmarked
+        self.functions |= other.functions - unmarked
+        self.variables |= other.variables - unmarked
+        if not marked_only:
+            self.unmarked += other.unmarked
 
 
 def strip_source(text):
@@ -172,19 +186,29 @@ def declarations(header_path, shown_as):
     return declared
 
 
+def symbols_of(library, *options):
+    """The demangled names nm lists for the library with these options."""
+    listed = subprocess.run(["nm", *options, "--format=posix", library], check=True, capture_output=True, text=True)
+    # A mangled name holds no blank; demangled ones do, so they are made after.
+    mangled = [line.split()[0] for line in listed.stdout.splitlines() if line.strip()]
+    demangled = subprocess.run(["c++filt"], input="\n".join(mangled), check=True, capture_output=True, text=True)
+    return demangled.stdout.splitlines()
+
+
 def exported_symbols(library):
-    """The demangled names of the symbols the library defines in its dynamic
-    symbol table."""
-    result = subprocess.run(
-        ["nm", "--dynamic", "--defined-only", "--demangle", "--format=posix", library],
-        check=True, capture_output=True, text=True)
-    symbols = []
-    for line in result.stdout.splitlines():
-        # POSIX format: "name type value size"; the name may hold blanks.
-        parts = line.rsplit(" ", 3)
-        name = parts[0] if len(parts) == 4 else line.rsplit(" ", 2)[0]
-        symbols.append(name)
-    return symbols
+    return symbols_of(library, "--dynamic", "--defined-only")
+
+
+def taken_from_elsewhere(library):
+    """What the library needs at load from other objects: its undefined
+    dynamic symbols that carry no version (ours; system libraries version
+    theirs)."""
+    return {s for s in symbols_of(library, "--dynamic", "--undefined-only") if "@" not in s}
+
+
+def defined_inside(library):
+    """Everything the library defines, hidden or not (its full symbol table)."""
+    return set(symbols_of(library, "--defined-only"))
 
 
 def owner_of(symbol):
@@ -210,10 +234,12 @@ def owner_of(symbol):
     return "plain", symbol
 
 
-def belongs(symbol, declared):
+def belongs(symbol, declared, classes_of_other_libraries):
     kind, name = owner_of(symbol)
     if kind == "class":
-        return name in declared.classes
+        # The type information and virtual table of a class whose members are
+        # all inline (an error type) come with every library that uses it.
+        return name in declared.classes or name in classes_of_other_libraries
     if name in declared.functions or name in declared.variables:
         return True
     # A member (or a member of a member) of a declared class.
@@ -225,25 +251,28 @@ def belongs(symbol, declared):
     return False
 
 
-def check(include_root, library, headers):
+def declared_by(include_root, headers, seam_headers):
     declared = Declared()
     for header in headers:
-        found = declarations(Path(include_root) / header, header)
-        declared.classes |= found.classes
-        declared.functions |= found.functions
-        declared.variables |= found.variables
-        declared.unmarked += found.unmarked
+        declared.add(declarations(Path(include_root) / header, header))
+    for header in seam_headers:
+        declared.add(declarations(Path(include_root) / header, header), marked_only=True)
+    return declared
+
+
+def check(library, declared, classes_of_other_libraries):
     problems = []
     for header, what, name in declared.unmarked:
         problems.append(f"{header}: {what} {name} is installed but not marked {EXPORT_MACRO}")
     symbols = exported_symbols(library)
-    stray = sorted({s for s in symbols if s not in LINKER_SYMBOLS and not belongs(s, declared)})
+    stray = sorted({s for s in symbols
+                    if s not in LINKER_SYMBOLS and not belongs(s, declared, classes_of_other_libraries)})
     problems += [f"{Path(library).name} exports {s}, which no installed header declares" for s in stray]
     if not declared.classes and not declared.functions:
         problems.append(f"{Path(library).name}: its headers declare nothing")
-    print(f"{Path(library).name}: {len(symbols)} exported symbols, "
+    print(f"{Path(library).name}: {len(symbols)} exported symbols; its headers declare "
           f"{len(declared.classes)} classes, {len(declared.functions)} functions and "
-          f"{len(declared.variables)} variables declared by {len(headers)} headers")
+          f"{len(declared.variables)} variables")
     return problems
 
 
@@ -260,11 +289,26 @@ def main(argv):
             current.append(word)
     groups.append(current)
     problems = []
+    libraries = []  # (library, what its headers declare)
     for group in filter(None, groups):
-        if len(group) < 2:
-            problems.append(f"{group or 'an empty group'}: a library and its headers expected")
+        headers = group[1:group.index("--seam")] if "--seam" in group else group[1:]
+        seam_headers = group[group.index("--seam") + 1:] if "--seam" in group else []
+        if not headers:
+            problems.append(f"{group[0]}: a library and its installed headers expected")
             continue
-        problems += check(include_root, group[0], group[1:])
+        libraries.append((group[0], declared_by(include_root, headers, seam_headers)))
+    for library, declared in libraries:
+        others = set().union(*(d.classes for l, d in libraries if l != library))
+        problems += check(library, declared, others)
+    # What one of our libraries takes from another must be exported there,
+    # or the loader cannot bind it.
+    for library, _ in libraries:
+        needed = taken_from_elsewhere(library)
+        for other, _ in libraries:
+            if other != library:
+                hidden = (needed & defined_inside(other)) - set(exported_symbols(other))
+                problems += [f"{Path(library).name} needs {s}, which {Path(other).name} keeps hidden"
+                             for s in sorted(hidden)]
     for problem in problems:
         print(problem)
     return 1 if problems else 0
