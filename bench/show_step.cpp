@@ -115,8 +115,8 @@ int main(int argc, char** argv)
     // makes it, so it belongs to the first show step.
     jrx::ui::ensureApplication();
     qApp->installEventFilter(&watch);
-    ShowDocPrintForm(QString::fromStdString(args.text("form")), QString::fromStdString(args.text("doc")),
-                     QStringLiteral("N"), QString());
+    jrx::printing::ShowDocPrintForm(QString::fromStdString(args.text("form")), QString::fromStdString(args.text("doc")),
+                                    QStringLiteral("N"), QString());
     if (watch.visibleAt == 0)
         Args::fail("the print dialog was never shown");
 

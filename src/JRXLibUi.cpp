@@ -68,7 +68,7 @@ public:
     void showDocPrintForm(const QString& formCode, const QString& docNo, const QString& sendMailAuto,
                           const QString& remark) override
     {
-        ShowDocPrintForm(formCode, docNo, sendMailAuto, remark);
+        jrx::printing::ShowDocPrintForm(formCode, docNo, sendMailAuto, remark);
     }
 
     void forgetChosenPrinter() override { jrx::printing::forgetChosenPrinter(); }

@@ -410,7 +410,8 @@ void TFrDocPrintForm_2010::WebBrowser1NavigateError(const QString& reason)
     throw jrx::Error(QStringLiteral("The approval request of document %1 was not sent: %2.").arg(GetDocNo, endpoint));
 }
 
-void ShowDocPrintForm(const QString& FormCode, const QString& DocNo, const QString& SendMailAuto, const QString& Remark)
+void jrx::printing::ShowDocPrintForm(const QString& FormCode, const QString& DocNo, const QString& SendMailAuto,
+                                     const QString& Remark)
 {
     // The one global holds the open dialog: a second dialog would replace it
     // and free it under the running modal loop.

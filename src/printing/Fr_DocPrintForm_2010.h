@@ -116,6 +116,8 @@ private:
 // The dialog while ShowDocPrintForm shows it; null otherwise.
 extern TFrDocPrintForm_2010* FrDocPrintForm_2010;
 
+namespace jrx::printing {
+
 // Shows the print dialog for one document and returns when the user has
 // closed it: trims DocNo, makes the dialog, sets its public fields, shows it
 // modally and frees it. A call made while a dialog is already open (from a
@@ -124,3 +126,5 @@ extern TFrDocPrintForm_2010* FrDocPrintForm_2010;
 // application-wide error handler.
 void ShowDocPrintForm(const QString& FormCode, const QString& DocNo, const QString& SendMailAuto,
                       const QString& Remark);
+
+} // namespace jrx::printing

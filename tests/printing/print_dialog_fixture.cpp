@@ -105,7 +105,7 @@ PrintDialogTest::Run PrintDialogTest::runDialog(const QString& formCode, const Q
     });
     boxDriver.start();
     driver.start();
-    ShowDocPrintForm(formCode, docNo, sendMailAuto, remark);
+    jrx::printing::ShowDocPrintForm(formCode, docNo, sendMailAuto, remark);
     return run;
 }
 

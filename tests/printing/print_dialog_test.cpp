@@ -440,7 +440,8 @@ TEST_F(PrintDialog, NestedCallIsRefusedAndLeavesTheOpenDialogAlone)
     bool stillOpen = false;
     runDialog(QStringLiteral("SO01"), QStringLiteral("SO6900003"), QStringLiteral("N"), {},
               [&](TFrDocPrintForm_2010& dialog) {
-                  ShowDocPrintForm(QStringLiteral("SO01"), QStringLiteral("SO6900001"), QStringLiteral("Y"), {});
+                  jrx::printing::ShowDocPrintForm(QStringLiteral("SO01"), QStringLiteral("SO6900001"),
+                                                  QStringLiteral("Y"), {});
                   inner = FrDocPrintForm_2010;
                   stillOpen = dialog.isVisible();
               });
