@@ -6,6 +6,7 @@
 #include "platform/report/text_layout.h"
 
 #include <QHash>
+#include <algorithm>
 #include <cmath>
 #include <fontconfig/fontconfig.h>
 #include <optional>
@@ -18,14 +19,19 @@ namespace jrx::report {
 struct PdfText::Private {
     PdfFonts& fonts;
     PangoRenderer* renderer = nullptr;
-    // How a font is shown: its number in PdfFonts, its size, and the slant
-    // and emboldening fontconfig gives a face that lacks the style asked for.
+    // How a font is shown: its number in PdfFonts, its size, and what
+    // fontconfig does to the face's glyphs: a slant or emboldening for a
+    // style the face lacks, a scale for a face that stands in for another
+    // (Angsana New is Kinnari at two thirds).
     struct FontUse {
         int font = 0;
         double size = 0;
-        double slant = 0;
+        double xx = 1, xy = 0, yx = 0, yy = 1; // x' = xx x + xy y, y' = yx x + yy y
         bool emboldened = false;
         bool operator==(const FontUse&) const = default;
+        bool sameShape(const FontUse& o) const { return xx == o.xx && xy == o.xy && yx == o.yx && yy == o.yy; }
+        // Page units a thousandth of the font's em moves the pen.
+        double unit() const { return size * xx / 1000; }
     };
     QHash<PangoFont*, FontUse> fontUses; // the fonts are held
     // Set while one item is drawn.
@@ -35,12 +41,20 @@ struct PdfText::Private {
     // The text state written so far.
     FontUse font;
     int textObject = -1; // the canvas's text object the line position belongs to
-    double lineSlant = 0;
+    FontUse lineShape; // the font whose shape the text object's matrix holds
     double lineX = 0, lineY = 0, penX = 0;
     // One cluster of the run being written.
     std::vector<unsigned> cluster;
     std::vector<std::pair<double, double>> places;
+    std::vector<bool> atPen; // not moved off the pen by the shaper
     std::u32string chars;
+    // The glyphs of a run marked with its text as a whole, as placed.
+    struct Placed {
+        unsigned glyph;
+        double x, y;
+        bool atPen;
+    };
+    std::vector<Placed> marked;
     // Glyphs and pen moves not yet written, as the inside of an array.
     QByteArray shown;
     bool stringOpen = false;
@@ -178,8 +192,12 @@ PdfText::Private::FontUse PdfText::Private::fontOf(PangoFont* pangoFont)
     if (PANGO_IS_FC_FONT(pangoFont)) {
         FcPattern* pattern = pango_fc_font_get_pattern(PANGO_FC_FONT(pangoFont));
         FcMatrix* matrix = nullptr;
-        if (FcPatternGetMatrix(pattern, FC_MATRIX, 0, &matrix) == FcResultMatch)
-            use.slant = matrix->xy;
+        if (FcPatternGetMatrix(pattern, FC_MATRIX, 0, &matrix) == FcResultMatch) {
+            use.xx = matrix->xx;
+            use.xy = matrix->xy;
+            use.yx = matrix->yx;
+            use.yy = matrix->yy;
+        }
         FcBool embolden = FcFalse;
         use.emboldened = FcPatternGetBool(pattern, FC_EMBOLDEN, 0, &embolden) == FcResultMatch && embolden;
     }
@@ -200,7 +218,7 @@ void PdfText::Private::setFont(const FontUse& use, const QColor& color)
     // 24th of the size.
     if (use.emboldened) {
         canvas->setStroke(color);
-        canvas->setLineWidth(use.size / 24);
+        canvas->setLineWidth(use.size * use.yy / 24);
     }
     if (use.emboldened != font.emboldened)
         ops += use.emboldened ? "2 Tr\n" : "0 Tr\n";
@@ -242,35 +260,36 @@ void PdfText::Private::flushShown()
 void PdfText::Private::showGlyph(unsigned glyph, double x, double y)
 {
     QByteArray& ops = canvas->text(); // a text object opened here starts without a position
-    // A text object opened here, or a slant other than its matrix's, needs
-    // a matrix of its own; other lines move from the last.
-    const bool fresh = textObject != canvas->textObjects() || font.slant != lineSlant;
+    // A text object opened here, or a font shaped otherwise than its
+    // matrix, needs a matrix of its own (a turned one, one per glyph); other
+    // lines move from the last.
+    const bool fresh = textObject != canvas->textObjects() || !font.sameShape(lineShape) || font.yx != 0;
     if (fresh || std::abs(y - lineY) > 1e-4) {
         flushShown();
         if (fresh) {
-            ops += "1 0 ";
-            appendNumber(ops, font.slant);
-            ops += " -1 ";
-            appendNumber(ops, x);
-            ops += ' ';
-            appendNumber(ops, y);
-            ops += " Tm\n";
+            // The page's y axis points down, the glyphs' up.
+            for (const double v : {font.xx, -font.yx, font.xy, -font.yy, x, y}) {
+                appendNumber(ops, v);
+                ops += ' ';
+            }
+            ops += "Tm\n";
             textObject = canvas->textObjects();
-            lineSlant = font.slant;
+            lineShape = font;
         } else {
-            // The matrix's y axis is slanted: a move down also moves right.
-            appendNumber(ops, x - lineX + lineSlant * (y - lineY));
+            // A move in the matrix's units: a slanted y axis moves right as it goes down.
+            const double ty = (lineY - y) / font.yy;
+            appendNumber(ops, (x - lineX - ty * font.xy) / font.xx);
             ops += ' ';
-            appendNumber(ops, lineY - y);
+            appendNumber(ops, ty);
             ops += " Td\n";
         }
         lineX = x;
         lineY = y;
         penX = x;
     } else {
-        const double move = (x - penX) * 1000 / font.size;
+        const double move = (x - penX) / font.unit();
         if (std::abs(move) >= kTolerance) {
-            // A reader moves the pen back by the number, in thousandths of the size.
+            // A reader moves the pen back by the number, in thousandths of the em.
             const double written = std::round(-move);
             if (stringOpen)
                 shown += ')';
@@ -279,14 +298,14 @@ void PdfText::Private::showGlyph(unsigned glyph, double x, double y)
                 shown += ' ';
             appendNumber(shown, written);
             adjusted = true;
-            penX -= written * font.size / 1000;
+            penX -= written * font.unit();
         }
     }
     if (!stringOpen)
         shown += '(';
     stringOpen = true;
     appendLiteral(shown, glyph);
-    penX += fonts.width(font.font, glyph) * font.size / 1000;
+    penX += fonts.width(font.font, glyph) * font.unit();
 }
 
 void PdfText::Private::showRun(const char* text, PangoGlyphItem* run, int x, int y)
@@ -312,6 +331,23 @@ void PdfText::Private::showRun(const char* text, PangoGlyphItem* run, int x, int
     const int count = glyphs->num_glyphs;
     const char* itemText = text + run->item->offset;
     const bool leftToRight = run->item->analysis.level % 2 == 0;
+    // Some faces have Pango move marks off their pen position (a tone mark
+    // over a tall vowel, or back over a tall letter). A reader takes such a
+    // glyph for the start of another word or line and tears the word apart
+    // there, so such a run is marked with its whole text, which a reader
+    // spreads from the run's first glyph to its last: glyphs at their pen
+    // positions come first and last.
+    bool offLine = false;
+    for (int i = 0; i < count; ++i) {
+        const PangoGlyphInfo& g = glyphs->glyphs[i];
+        offLine = offLine || (g.glyph != PANGO_GLYPH_EMPTY && (g.geometry.x_offset != 0 || g.geometry.y_offset != 0));
+    }
+    if (offLine) {
+        decodeUtf8(itemText, run->item->length, chars);
+        canvas->text() += "/Span << /ActualText " +
+            pdfTextString(QString::fromUcs4(chars.data(), qsizetype(chars.size()))) + " >> BDC\n";
+        marked.clear();
+    }
     double pen = x;
     for (int i = 0; i < count;) {
         // One cluster: the glyphs that share a start in the text, and the
@@ -320,12 +356,14 @@ void PdfText::Private::showRun(const char* text, PangoGlyphItem* run, int x, int
         int j = i;
         cluster.clear();
         places.clear();
+        atPen.clear();
         for (; j < count && glyphs->log_clusters[j] == start; ++j) {
             const PangoGlyphInfo& g = glyphs->glyphs[j];
             if (g.glyph != PANGO_GLYPH_EMPTY && !(g.glyph & PANGO_GLYPH_UNKNOWN_FLAG)) {
                 cluster.push_back(g.glyph);
                 places.emplace_back((pen + g.geometry.x_offset) / PANGO_SCALE,
                                     double(y + g.geometry.y_offset) / PANGO_SCALE);
+                atPen.push_back(g.geometry.x_offset == 0 && g.geometry.y_offset == 0);
             }
             pen += g.geometry.width;
         }
@@ -342,7 +380,12 @@ void PdfText::Private::showRun(const char* text, PangoGlyphItem* run, int x, int
         if (cluster.empty())
             continue;
         decodeUtf8(itemText + start, end - start, chars);
-        const bool spelled = fonts.use(font.font, cluster.data(), int(cluster.size()), chars);
+        const bool spelled = fonts.use(font.font, cluster.data(), int(cluster.size()), chars) || offLine;
+        if (offLine) {
+            for (size_t k = 0; k < cluster.size(); ++k)
+                marked.push_back({cluster[k], places[k].first, places[k].second, atPen[k]});
+            continue;
+        }
         if (!spelled) {
             flushShown();
             canvas->text() += "/Span << /ActualText " +
@@ -354,6 +397,18 @@ void PdfText::Private::showRun(const char* text, PangoGlyphItem* run, int x, int
             flushShown();
             canvas->text() += "EMC\n";
         }
+    }
+    if (offLine) {
+        const auto last = std::find_if(marked.rbegin(), marked.rend(), [](const Placed& g) { return g.atPen; });
+        const auto lastAtPen = last == marked.rend() ? marked.end() : std::prev(last.base());
+        for (const bool first : {true, false})
+            for (auto it = marked.begin(); it != marked.end(); ++it)
+                if (it->atPen == first && it != lastAtPen)
+                    showGlyph(it->glyph, it->x, it->y);
+        if (lastAtPen != marked.end())
+            showGlyph(lastAtPen->glyph, lastAtPen->x, lastAtPen->y);
+        flushShown();
+        canvas->text() += "EMC\n";
     }
 }
 

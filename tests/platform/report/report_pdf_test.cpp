@@ -101,9 +101,12 @@ TEST(ReportPdf, ThaiTextComesBackAsWrittenFromEveryCluster)
         QStringLiteral("ก๋วยเตี๋ยว ซีอิ๊ว ปี่ ฝั่ง ฟื้น"),  QStringLiteral("น้ำ ค่ำ ทำ กล้ำ ซ้ำ จำนวน"), QStringLiteral("ฐู ญู ฎุ ฏู ปู่ ป่า"),
         QStringLiteral("office fluffy waffle"), QStringLiteral("ปั้น ฝ้าย ฟ้า น้ำปลา"),
     };
-    // Arial resolves to a face with PostScript outlines, the others to TrueType ones.
+    // Arial resolves to a face with PostScript outlines, the others to
+    // TrueType ones. Angsana New (Kinnari here), Garuda and Noto Sans Thai
+    // have their marks moved off the pen, over tall letters and vowels.
     for (const QString& family :
-         {QStringLiteral("Laksaman"), QStringLiteral("Loma"), QStringLiteral("Noto Sans"), QStringLiteral("Arial")}) {
+         {QStringLiteral("Laksaman"), QStringLiteral("Loma"), QStringLiteral("Noto Sans"), QStringLiteral("Arial"),
+          QStringLiteral("Angsana New"), QStringLiteral("Garuda"), QStringLiteral("Noto Sans Thai")}) {
         Page page{QSizeF(595, 400), {}};
         for (int i = 0; i < lines.size(); ++i)
             page.items.push_back(text(lines[i], QRectF(20, 20 + 30 * i, 550, 24), family));
@@ -190,6 +193,39 @@ TEST(ReportPdf, AFaceWithoutBoldIsEmboldenedAsOnOtherOutputs)
     const QRect all(0, 0, 600, 120);
     const double ratio = double(ink(rasterised(pdf, 1, 144), all)) / double(ink(renderPage(page, 144), all));
     EXPECT_NEAR(ratio, 1.0, 0.05);
+}
+
+// Where a page has ink: the smallest rectangle holding every dark pixel.
+QRect inked(const QImage& image)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 128)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+TEST(ReportPdf, AFaceStandingInAtAScaleOfItsOwnKeepsThatSize)
+{
+    // fontconfig shows Angsana New as Kinnari at two thirds of its size,
+    // across and down; the PDF's letters take the same room as the raster
+    // painter's, to a pixel.
+    Page page{QSizeF(300, 100), {}};
+    TextItem priced =
+        text(QStringLiteral("ราคา 1,250.00 บาท"), QRectF(10, 10, 280, 80), QStringLiteral("Angsana New"), 40);
+    priced.wordWrap = true; // two lines: the second moves down at that scale too
+    priced.box.setWidth(120);
+    page.items.push_back(priced);
+    Document doc;
+    doc.pages.push_back(page);
+    const QString pdf = scratchPdf(QStringLiteral("scaled-face"));
+    exportPdf(doc, pdf);
+    const QRect read = inked(rasterised(pdf, 1, 144)), drawn = inked(renderPage(page, 144));
+    EXPECT_NEAR(read.left(), drawn.left(), 2);
+    EXPECT_NEAR(read.right(), drawn.right(), 2);
+    EXPECT_NEAR(read.top(), drawn.top(), 2);
+    EXPECT_NEAR(read.bottom(), drawn.bottom(), 2);
 }
 
 TEST(ReportPdf, APictureKeepsItsAspectItsPixelsAndItsTransparency)
