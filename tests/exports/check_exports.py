@@ -36,7 +36,9 @@ LINKER_SYMBOLS = {"__bss_start", "_edata", "_end", "_init", "_fini"}
 # Demangled forms naming a class as a whole, followed by the class's name.
 CLASS_WHOLE_PREFIXES = ("typeinfo for ", "typeinfo name for ", "vtable for ", "VTT for ")
 # Demangled forms naming a member, followed by "Class::member".
-MEMBER_PREFIXES = ("non-virtual thunk to ", "virtual thunk to ", "covariant return thunk to ", "guard variable for ")
+ASAN_INDICATOR = "__odr_asan."
+MEMBER_PREFIXES = ("non-virtual thunk to ", "virtual thunk to ", "covariant return thunk to ", "guard variable for ",
+                   ASAN_INDICATOR)
 
 
 @dataclass
@@ -190,9 +192,13 @@ def symbols_of(library, *options):
     """The demangled names nm lists for the library with these options."""
     listed = subprocess.run(["nm", *options, "--format=posix", library], check=True, capture_output=True, text=True)
     # A mangled name holds no blank; demangled ones do, so they are made after.
-    mangled = [line.split()[0] for line in listed.stdout.splitlines() if line.strip()]
+    # The address sanitizer gives each exported variable an indicator named
+    # after it, which belongs to that variable.
+    names = [line.split()[0] for line in listed.stdout.splitlines() if line.strip()]
+    prefixes = [ASAN_INDICATOR if n.startswith(ASAN_INDICATOR) else "" for n in names]
+    mangled = [n[len(p):] for n, p in zip(names, prefixes)]
     demangled = subprocess.run(["c++filt"], input="\n".join(mangled), check=True, capture_output=True, text=True)
-    return demangled.stdout.splitlines()
+    return [p + d for p, d in zip(prefixes, demangled.stdout.splitlines())]
 
 
 def exported_symbols(library):

@@ -87,6 +87,27 @@ void Query::setParam(const QString& name, const Value& value)
     p.values[index] = value;
 }
 
+// Out of line, so that libjrxlib-ui.so calls these instead of keeping copies.
+void Query::setParamText(const QString& name, const QString& value)
+{
+    setParam(name, value);
+}
+
+void Query::setParamInteger(const QString& name, int64_t value)
+{
+    setParam(name, value);
+}
+
+void Query::setParamFloat(const QString& name, double value)
+{
+    setParam(name, value);
+}
+
+void Query::setParamDateTime(const QString& name, TDateTime value)
+{
+    setParam(name, value);
+}
+
 QStringList Query::paramNames() const
 {
     return parsed().statement.names;

@@ -48,10 +48,10 @@ public:
     // statement has no parameter of that name, and, naming it, for text no
     // server would receive whole (requireSendable).
     void setParam(const QString& name, const Value& value);
-    void setParamText(const QString& name, const QString& value) { setParam(name, value); }
-    void setParamInteger(const QString& name, int64_t value) { setParam(name, value); }
-    void setParamFloat(const QString& name, double value) { setParam(name, value); }
-    void setParamDateTime(const QString& name, TDateTime value) { setParam(name, value); }
+    void setParamText(const QString& name, const QString& value);
+    void setParamInteger(const QString& name, int64_t value);
+    void setParamFloat(const QString& name, double value);
+    void setParamDateTime(const QString& name, TDateTime value);
     QStringList paramNames() const; // as first written in the statement
 
     // Running. open() runs a statement that returns rows and moves to the

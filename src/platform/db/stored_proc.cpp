@@ -101,6 +101,27 @@ void StoredProc::setParam(const QString& name, const Value& value)
     m_state->values[index] = value;
 }
 
+// Out of line, so that libjrxlib-ui.so calls these instead of keeping copies.
+void StoredProc::setParamText(const QString& name, const QString& value)
+{
+    setParam(name, value);
+}
+
+void StoredProc::setParamInteger(const QString& name, int64_t value)
+{
+    setParam(name, value);
+}
+
+void StoredProc::setParamFloat(const QString& name, double value)
+{
+    setParam(name, value);
+}
+
+void StoredProc::setParamDateTime(const QString& name, TDateTime value)
+{
+    setParam(name, value);
+}
+
 void StoredProc::execProc()
 {
     usableConnection().run([this](Driver& driver) {

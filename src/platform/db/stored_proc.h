@@ -43,10 +43,10 @@ public:
     // Prepares first if needed. Raises DbError, naming the parameter, for text
     // no server would receive whole (requireSendable).
     void setParam(const QString& name, const Value& value);
-    void setParamText(const QString& name, const QString& value) { setParam(name, value); }
-    void setParamInteger(const QString& name, int64_t value) { setParam(name, value); }
-    void setParamFloat(const QString& name, double value) { setParam(name, value); }
-    void setParamDateTime(const QString& name, TDateTime value) { setParam(name, value); }
+    void setParamText(const QString& name, const QString& value);
+    void setParamInteger(const QString& name, int64_t value);
+    void setParamFloat(const QString& name, double value);
+    void setParamDateTime(const QString& name, TDateTime value);
 
     void execProc(); // raises DbError with the server's message
 
