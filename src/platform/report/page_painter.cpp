@@ -1,5 +1,6 @@
 #include "platform/report/page_painter.h"
 
+#include "platform/report/item_geometry.h"
 #include "platform/report/text_layout.h"
 
 #include <algorithm>
@@ -15,6 +16,11 @@ void setColor(cairo_t* cr, const QColor& c)
     cairo_set_source_rgba(cr, c.redF(), c.greenF(), c.blueF(), c.alphaF());
 }
 
+cairo_line_cap_t cairoCap(LineCap cap)
+{
+    return cap == LineCap::Square ? CAIRO_LINE_CAP_SQUARE : CAIRO_LINE_CAP_BUTT;
+}
+
 // Lines and frame sides of one width, colour and cap gathered into one path
 // and stroked once: a table of framed cells has thousands of sides. Gathered
 // strokes are drawn before anything that paints an area (a fill, an image),
@@ -23,7 +29,7 @@ class StrokeBatch {
 public:
     explicit StrokeBatch(cairo_t* cr) : m_cr(cr) { }
 
-    void add(const QColor& color, double width, cairo_line_cap_t cap, QPointF a, QPointF b)
+    void add(const QColor& color, double width, LineCap cap, QPointF a, QPointF b)
     {
         if (!m_segments.empty() && (color != m_color || width != m_width || cap != m_cap))
             flush();
@@ -40,7 +46,7 @@ public:
         cairo_save(m_cr);
         setColor(m_cr, m_color);
         cairo_set_line_width(m_cr, m_width);
-        cairo_set_line_cap(m_cr, m_cap);
+        cairo_set_line_cap(m_cr, cairoCap(m_cap));
         cairo_new_path(m_cr);
         for (const QLineF& segment : m_segments) {
             cairo_move_to(m_cr, segment.x1(), segment.y1());
@@ -55,7 +61,7 @@ private:
     cairo_t* m_cr;
     QColor m_color;
     double m_width = 0;
-    cairo_line_cap_t m_cap = CAIRO_LINE_CAP_BUTT;
+    LineCap m_cap = LineCap::Butt;
     std::vector<QLineF> m_segments;
 };
 
@@ -68,7 +74,7 @@ struct ItemPainter {
     void operator()(const LineItem& l) const
     {
         if (l.width > 0)
-            strokes.add(l.color, l.width, CAIRO_LINE_CAP_BUTT, l.line.p1(), l.line.p2());
+            strokes.add(l.color, l.width, kLineCap, l.line.p1(), l.line.p2());
     }
 
     void operator()(const BoxItem& b) const
@@ -81,15 +87,8 @@ struct ItemPainter {
         }
         if (b.lineWidth <= 0)
             return;
-        const QRectF& r = b.box;
-        const auto side = [&](bool drawn, QPointF from, QPointF to) {
-            if (drawn)
-                strokes.add(b.lineColor, b.lineWidth, CAIRO_LINE_CAP_SQUARE, from, to);
-        };
-        side(b.top, r.topLeft(), r.topRight());
-        side(b.bottom, r.bottomLeft(), r.bottomRight());
-        side(b.left, r.topLeft(), r.bottomLeft());
-        side(b.right, r.topRight(), r.bottomRight());
+        for (const QLineF& side : frameSides(b))
+            strokes.add(b.lineColor, b.lineWidth, kFrameCap, side.p1(), side.p2());
     }
 
     void operator()(const ImageItem& i) const
@@ -108,17 +107,10 @@ struct ItemPainter {
         cairo_surface_set_mime_data(
             source, CAIRO_MIME_TYPE_UNIQUE_ID, reinterpret_cast<const unsigned char*>(idCopy),
             static_cast<unsigned long>(id.size()), [](void* p) { delete[] static_cast<char*>(p); }, idCopy);
-        double sx = i.box.width() / image.width(), sy = i.box.height() / image.height();
-        double x = i.box.x(), y = i.box.y();
-        if (i.keepAspect) {
-            const double s = std::min(sx, sy);
-            x += (i.box.width() - image.width() * s) / 2;
-            y += (i.box.height() - image.height() * s) / 2;
-            sx = sy = s;
-        }
+        const PicturePlacement placement = picturePlacement(i, image.size());
         cairo_save(cr);
-        cairo_translate(cr, x, y);
-        cairo_scale(cr, sx, sy);
+        cairo_translate(cr, placement.origin.x(), placement.origin.y());
+        cairo_scale(cr, placement.scaleX, placement.scaleY);
         cairo_set_source_surface(cr, source, 0, 0);
         cairo_paint(cr);
         cairo_restore(cr);
@@ -134,31 +126,30 @@ struct ItemPainter {
         strokes.flush();
         if (b.columns <= 0 || b.rows <= 0)
             return;
-        double moduleWidth = b.box.width() / b.columns;
-        double moduleHeight = b.box.height() / b.rows;
-        if (b.twoDimensional)
-            moduleWidth = moduleHeight = std::min(moduleWidth, moduleHeight);
+        QSizeF module = barcodeModule(b);
         const bool raster = cairo_surface_get_type(cairo_get_target(cr)) == CAIRO_SURFACE_TYPE_IMAGE;
         if (raster) {
-            double dx = moduleWidth, dy = 0;
+            double dx = module.width(), dy = 0;
             cairo_user_to_device_distance(cr, &dx, &dy);
             const double pixels = std::max(1.0, std::floor(dx));
-            moduleWidth *= pixels / dx;
+            module.rwidth() *= pixels / dx;
             if (b.twoDimensional)
-                moduleHeight = moduleWidth;
+                module.rheight() = module.width();
         }
-        double x = b.box.x() + (b.box.width() - moduleWidth * b.columns) / 2;
-        double y = b.box.y() + (b.box.height() - moduleHeight * b.rows) / 2;
+        QPointF origin = barcodeOrigin(b, module);
         if (raster) {
+            double x = origin.x(), y = origin.y();
             cairo_user_to_device(cr, &x, &y);
             x = std::round(x), y = std::round(y);
             cairo_device_to_user(cr, &x, &y);
+            origin = QPointF(x, y);
         }
         setColor(cr, b.color);
         cairo_new_path(cr);
-        for (const QRectF& bar : b.bars)
-            cairo_rectangle(cr, x + bar.x() * moduleWidth, y + bar.y() * moduleHeight, bar.width() * moduleWidth,
-                            bar.height() * moduleHeight);
+        for (const QRectF& bar : b.bars) {
+            const QRectF r = barOnPage(bar, origin, module);
+            cairo_rectangle(cr, r.x(), r.y(), r.width(), r.height());
+        }
         cairo_fill(cr);
     }
 
@@ -166,17 +157,17 @@ struct ItemPainter {
     {
         strokes.flush();
         const QRectF& r = c.box;
+        const CheckBoxShape shape = checkBoxShape(c);
         setColor(cr, c.color);
-        cairo_set_line_width(cr, std::max(c.lineWidth, 0.1));
+        cairo_set_line_width(cr, shape.frameWidth);
         cairo_rectangle(cr, r.x(), r.y(), r.width(), r.height());
         cairo_stroke(cr);
         if (!c.checked)
             return;
-        // A tick from the left middle down to the bottom third and up to the top right.
-        cairo_set_line_width(cr, std::max(c.lineWidth * 2, r.width() / 8));
-        cairo_move_to(cr, r.x() + r.width() * 0.2, r.y() + r.height() * 0.55);
-        cairo_line_to(cr, r.x() + r.width() * 0.42, r.y() + r.height() * 0.78);
-        cairo_line_to(cr, r.x() + r.width() * 0.82, r.y() + r.height() * 0.25);
+        cairo_set_line_width(cr, shape.tickWidth);
+        cairo_move_to(cr, shape.tick[0].x(), shape.tick[0].y());
+        for (size_t k = 1; k < shape.tick.size(); ++k)
+            cairo_line_to(cr, shape.tick[k].x(), shape.tick[k].y());
         cairo_stroke(cr);
     }
 };

@@ -1,5 +1,6 @@
 #include "platform/report/pdf_export.h"
 
+#include "platform/report/item_geometry.h"
 #include "platform/report/pdf_canvas.h"
 #include "platform/report/pdf_file.h"
 #include "platform/report/pdf_fonts.h"
@@ -74,6 +75,11 @@ private:
     std::vector<int> m_objects;
 };
 
+int pdfCap(LineCap cap)
+{
+    return cap == LineCap::Square ? 2 : 0;
+}
+
 // Lines and frame sides of one width, colour and cap gathered into one path
 // and stroked once. Gathered strokes are drawn before anything that paints an
 // area (a fill, an image), so what covered a line still covers it, as on
@@ -82,7 +88,7 @@ class Strokes {
 public:
     explicit Strokes(PdfCanvas& canvas) : m_canvas(canvas) { }
 
-    void add(const QColor& color, double width, int cap, QPointF a, QPointF b)
+    void add(const QColor& color, double width, LineCap cap, QPointF a, QPointF b)
     {
         if (!m_segments.empty() && (color != m_color || width != m_width || cap != m_cap))
             flush();
@@ -98,7 +104,7 @@ public:
             return;
         m_canvas.setStroke(m_color);
         m_canvas.setLineWidth(m_width);
-        m_canvas.setLineCap(m_cap);
+        m_canvas.setLineCap(pdfCap(m_cap));
         for (const QLineF& s : m_segments) {
             m_canvas.moveTo(s.p1());
             m_canvas.lineTo(s.p2());
@@ -111,12 +117,9 @@ private:
     PdfCanvas& m_canvas;
     QColor m_color;
     double m_width = 0;
-    int m_cap = 0;
+    LineCap m_cap = LineCap::Butt;
     std::vector<QLineF> m_segments;
 };
-
-constexpr int kButtCap = 0;
-constexpr int kSquareCap = 2;
 
 struct ItemWriter {
     PdfCanvas& canvas;
@@ -129,7 +132,7 @@ struct ItemWriter {
     void operator()(const LineItem& l) const
     {
         if (l.width > 0)
-            strokes.add(l.color, l.width, kButtCap, l.line.p1(), l.line.p2());
+            strokes.add(l.color, l.width, kLineCap, l.line.p1(), l.line.p2());
     }
 
     void operator()(const BoxItem& b) const
@@ -142,15 +145,8 @@ struct ItemWriter {
         }
         if (b.lineWidth <= 0)
             return;
-        const QRectF& r = b.box;
-        const auto side = [&](bool drawn, QPointF from, QPointF to) {
-            if (drawn)
-                strokes.add(b.lineColor, b.lineWidth, kSquareCap, from, to);
-        };
-        side(b.top, r.topLeft(), r.topRight());
-        side(b.bottom, r.bottomLeft(), r.bottomRight());
-        side(b.left, r.topLeft(), r.bottomLeft());
-        side(b.right, r.topRight(), r.bottomRight());
+        for (const QLineF& side : frameSides(b))
+            strokes.add(b.lineColor, b.lineWidth, kFrameCap, side.p1(), side.p2());
     }
 
     void operator()(const ImageItem& i) const
@@ -159,18 +155,11 @@ struct ItemWriter {
         if (i.image.isNull())
             return;
         const int name = images.nameOf(i.image);
-        double sx = i.box.width() / i.image.width(), sy = i.box.height() / i.image.height();
-        double x = i.box.x(), y = i.box.y();
-        if (i.keepAspect) {
-            const double s = std::min(sx, sy);
-            x += (i.box.width() - i.image.width() * s) / 2;
-            y += (i.box.height() - i.image.height() * s) / 2;
-            sx = sy = s;
-        }
+        const PicturePlacement placement = picturePlacement(i, i.image.size());
         // The image's first row at its top: the page's y axis points down.
-        const double w = i.image.width() * sx, h = i.image.height() * sy;
+        const double w = i.image.width() * placement.scaleX, h = i.image.height() * placement.scaleY;
         canvas.ops() += "q ";
-        for (const double v : {w, 0.0, 0.0, -h, x, y + h})
+        for (const double v : {w, 0.0, 0.0, -h, placement.origin.x(), placement.origin.y() + h})
             canvas.number(v);
         canvas.ops() += "cm /I" + QByteArray::number(name) + " Do Q\n";
     }
@@ -180,35 +169,29 @@ struct ItemWriter {
         strokes.flush();
         if (b.columns <= 0 || b.rows <= 0)
             return;
-        double moduleWidth = b.box.width() / b.columns;
-        double moduleHeight = b.box.height() / b.rows;
-        if (b.twoDimensional)
-            moduleWidth = moduleHeight = std::min(moduleWidth, moduleHeight);
-        const double x = b.box.x() + (b.box.width() - moduleWidth * b.columns) / 2;
-        const double y = b.box.y() + (b.box.height() - moduleHeight * b.rows) / 2;
+        const QSizeF module = barcodeModule(b);
+        const QPointF origin = barcodeOrigin(b, module);
         canvas.setFill(b.color);
         for (const QRectF& bar : b.bars)
-            canvas.rectangle(QRectF(x + bar.x() * moduleWidth, y + bar.y() * moduleHeight, bar.width() * moduleWidth,
-                                    bar.height() * moduleHeight));
+            canvas.rectangle(barOnPage(bar, origin, module));
         canvas.ops() += "f\n";
     }
 
     void operator()(const CheckBoxItem& c) const
     {
         strokes.flush();
-        const QRectF& r = c.box;
+        const CheckBoxShape shape = checkBoxShape(c);
         canvas.setStroke(c.color);
-        canvas.setLineCap(kButtCap);
-        canvas.setLineWidth(std::max(c.lineWidth, 0.1));
-        canvas.rectangle(r);
+        canvas.setLineCap(pdfCap(kLineCap));
+        canvas.setLineWidth(shape.frameWidth);
+        canvas.rectangle(c.box);
         canvas.ops() += "S\n";
         if (!c.checked)
             return;
-        // A tick from the left middle down to the bottom third and up to the top right.
-        canvas.setLineWidth(std::max(c.lineWidth * 2, r.width() / 8));
-        canvas.moveTo({r.x() + r.width() * 0.2, r.y() + r.height() * 0.55});
-        canvas.lineTo({r.x() + r.width() * 0.42, r.y() + r.height() * 0.78});
-        canvas.lineTo({r.x() + r.width() * 0.82, r.y() + r.height() * 0.25});
+        canvas.setLineWidth(shape.tickWidth);
+        canvas.moveTo(shape.tick[0]);
+        for (size_t k = 1; k < shape.tick.size(); ++k)
+            canvas.lineTo(shape.tick[k]);
         canvas.ops() += "S\n";
     }
 };
