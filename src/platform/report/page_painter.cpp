@@ -1,6 +1,7 @@
 #include "platform/report/page_painter.h"
 
 #include "platform/report/item_geometry.h"
+#include "platform/report/stroke_batch.h"
 #include "platform/report/text_layout.h"
 
 #include <algorithm>
@@ -21,49 +22,21 @@ cairo_line_cap_t cairoCap(LineCap cap)
     return cap == LineCap::Square ? CAIRO_LINE_CAP_SQUARE : CAIRO_LINE_CAP_BUTT;
 }
 
-// Lines and frame sides of one width, colour and cap gathered into one path
-// and stroked once: a table of framed cells has thousands of sides. Gathered
-// strokes are drawn before anything that paints an area (a fill, an image),
-// so what covered a line still covers it; text never covers lines.
-class StrokeBatch {
-public:
-    explicit StrokeBatch(cairo_t* cr) : m_cr(cr) { }
-
-    void add(const QColor& color, double width, LineCap cap, QPointF a, QPointF b)
-    {
-        if (!m_segments.empty() && (color != m_color || width != m_width || cap != m_cap))
-            flush();
-        m_color = color;
-        m_width = width;
-        m_cap = cap;
-        m_segments.push_back({a, b});
+// One gathered run of lines and frame sides as one Cairo path.
+void strokeSegments(cairo_t* cr, const StrokeStyle& style, const std::vector<QLineF>& segments)
+{
+    cairo_save(cr);
+    setColor(cr, style.color);
+    cairo_set_line_width(cr, style.width);
+    cairo_set_line_cap(cr, cairoCap(style.cap));
+    cairo_new_path(cr);
+    for (const QLineF& segment : segments) {
+        cairo_move_to(cr, segment.x1(), segment.y1());
+        cairo_line_to(cr, segment.x2(), segment.y2());
     }
-
-    void flush()
-    {
-        if (m_segments.empty())
-            return;
-        cairo_save(m_cr);
-        setColor(m_cr, m_color);
-        cairo_set_line_width(m_cr, m_width);
-        cairo_set_line_cap(m_cr, cairoCap(m_cap));
-        cairo_new_path(m_cr);
-        for (const QLineF& segment : m_segments) {
-            cairo_move_to(m_cr, segment.x1(), segment.y1());
-            cairo_line_to(m_cr, segment.x2(), segment.y2());
-        }
-        cairo_stroke(m_cr);
-        cairo_restore(m_cr);
-        m_segments.clear();
-    }
-
-private:
-    cairo_t* m_cr;
-    QColor m_color;
-    double m_width = 0;
-    LineCap m_cap = LineCap::Butt;
-    std::vector<QLineF> m_segments;
-};
+    cairo_stroke(cr);
+    cairo_restore(cr);
+}
 
 struct ItemPainter {
     cairo_t* cr;
@@ -71,11 +44,7 @@ struct ItemPainter {
 
     void operator()(const TextItem& t) const { TextLayouts::shared().draw(cr, t); }
 
-    void operator()(const LineItem& l) const
-    {
-        if (l.width > 0)
-            strokes.add(l.color, l.width, kLineCap, l.line.p1(), l.line.p2());
-    }
+    void operator()(const LineItem& l) const { strokes.addLine(l); }
 
     void operator()(const BoxItem& b) const
     {
@@ -85,10 +54,7 @@ struct ItemPainter {
             cairo_rectangle(cr, b.box.x(), b.box.y(), b.box.width(), b.box.height());
             cairo_fill(cr);
         }
-        if (b.lineWidth <= 0)
-            return;
-        for (const QLineF& side : frameSides(b))
-            strokes.add(b.lineColor, b.lineWidth, kFrameCap, side.p1(), side.p2());
+        strokes.addFrame(b);
     }
 
     void operator()(const ImageItem& i) const
@@ -176,7 +142,8 @@ struct ItemPainter {
 
 void paintPage(cairo_t* cr, const Page& page)
 {
-    StrokeBatch strokes(cr);
+    StrokeBatch strokes(
+        [cr](const StrokeStyle& style, const std::vector<QLineF>& segments) { strokeSegments(cr, style, segments); });
     const ItemPainter painter{cr, strokes};
     for (const PageItem& item : page.items) {
         cairo_save(cr);

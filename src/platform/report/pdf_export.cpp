@@ -5,6 +5,7 @@
 #include "platform/report/pdf_file.h"
 #include "platform/report/pdf_fonts.h"
 #include "platform/report/pdf_text.h"
+#include "platform/report/stroke_batch.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -80,60 +81,28 @@ int pdfCap(LineCap cap)
     return cap == LineCap::Square ? 2 : 0;
 }
 
-// Lines and frame sides of one width, colour and cap gathered into one path
-// and stroked once. Gathered strokes are drawn before anything that paints an
-// area (a fill, an image), so what covered a line still covers it, as on
-// every other output.
-class Strokes {
-public:
-    explicit Strokes(PdfCanvas& canvas) : m_canvas(canvas) { }
-
-    void add(const QColor& color, double width, LineCap cap, QPointF a, QPointF b)
-    {
-        if (!m_segments.empty() && (color != m_color || width != m_width || cap != m_cap))
-            flush();
-        m_color = color;
-        m_width = width;
-        m_cap = cap;
-        m_segments.push_back({a, b});
+// One gathered run of lines and frame sides as one PDF path.
+void strokeSegments(PdfCanvas& canvas, const StrokeStyle& style, const std::vector<QLineF>& segments)
+{
+    canvas.setStroke(style.color);
+    canvas.setLineWidth(style.width);
+    canvas.setLineCap(pdfCap(style.cap));
+    for (const QLineF& s : segments) {
+        canvas.moveTo(s.p1());
+        canvas.lineTo(s.p2());
     }
-
-    void flush()
-    {
-        if (m_segments.empty())
-            return;
-        m_canvas.setStroke(m_color);
-        m_canvas.setLineWidth(m_width);
-        m_canvas.setLineCap(pdfCap(m_cap));
-        for (const QLineF& s : m_segments) {
-            m_canvas.moveTo(s.p1());
-            m_canvas.lineTo(s.p2());
-        }
-        m_canvas.ops() += "S\n";
-        m_segments.clear();
-    }
-
-private:
-    PdfCanvas& m_canvas;
-    QColor m_color;
-    double m_width = 0;
-    LineCap m_cap = LineCap::Butt;
-    std::vector<QLineF> m_segments;
-};
+    canvas.ops() += "S\n";
+}
 
 struct ItemWriter {
     PdfCanvas& canvas;
-    Strokes& strokes;
+    StrokeBatch& strokes;
     PdfText& text;
     PdfImages& images;
 
     void operator()(const TextItem& t) const { text.draw(canvas, t); }
 
-    void operator()(const LineItem& l) const
-    {
-        if (l.width > 0)
-            strokes.add(l.color, l.width, kLineCap, l.line.p1(), l.line.p2());
-    }
+    void operator()(const LineItem& l) const { strokes.addLine(l); }
 
     void operator()(const BoxItem& b) const
     {
@@ -143,10 +112,7 @@ struct ItemWriter {
             canvas.rectangle(b.box);
             canvas.ops() += "f\n";
         }
-        if (b.lineWidth <= 0)
-            return;
-        for (const QLineF& side : frameSides(b))
-            strokes.add(b.lineColor, b.lineWidth, kFrameCap, side.p1(), side.p2());
+        strokes.addFrame(b);
     }
 
     void operator()(const ImageItem& i) const
@@ -224,7 +190,9 @@ bool writePdf(const Document& document, QIODevice& out, const PdfInfo& info, con
     for (size_t i = 0; i < pageCount; ++i) {
         const Page& page = document.pages.empty() ? blank : document.pages[i];
         PdfCanvas canvas(page.size, opacities);
-        Strokes strokes(canvas);
+        StrokeBatch strokes([&canvas](const StrokeStyle& style, const std::vector<QLineF>& segments) {
+            strokeSegments(canvas, style, segments);
+        });
         text.newPage();
         const ItemWriter writer{canvas, strokes, text, images};
         for (const PageItem& item : page.items)
