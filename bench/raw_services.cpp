@@ -54,6 +54,10 @@ const char* const balanceSql =
     "      And(Product = $3) And(ProductUnits = $4)\n"
     "      And(BalanceYear = $5) And(PeriodNo <= $6)";
 const char* const postSql = "select update_productonhand($1, $2, $3, $4, $5)";
+// A posting is one transaction whose check and post hold the line's stock key,
+// as the library's is: that is the wire's minimum for a posting no other till
+// can slip between.
+const char* const stockLockSql = "select pg_advisory_xact_lock(hashtextextended($1, 0))";
 
 double number(const std::string& text)
 {
@@ -122,6 +126,8 @@ bool postLine(RawConnection& db, const Fixture& f, const std::string& unit, doub
     if (firstValue(product, "negative") != "Y") {
         const std::string year = f.date.substr(0, 4);
         const std::string month = std::to_string(std::stoi(f.date.substr(5, 2)));
+        if (quantity != 0)
+            db.run("stock_lock", {"productonhand/" + f.branch + "/" + f.warehouse + "/" + unit});
         const Result balance = db.run("balance", {f.branch, f.warehouse, firstValue(product, "id"), unit, year, month});
         const double change = quantity * number(firstValue(product, "fraction"));
         if (quantity == 0)
@@ -148,7 +154,8 @@ int main(int argc, char** argv)
                                                            {"periods", periodsSql},
                                                            {"product", productSql},
                                                            {"balance", balanceSql},
-                                                           {"post", postSql}};
+                                                           {"post", postSql},
+                                                           {"stock_lock", stockLockSql}};
     for (const auto& [name, sql] : statements)
         db.prepare(name, sql);
 
@@ -185,7 +192,11 @@ int main(int argc, char** argv)
             sink = periods->canModify(f.date);
         };
     else if (service == "UpdateProductOnHand")
-        call = [&] { sink = postLine(db, f, "0", 0) && postLine(db, f, f.unit, f.quantity); };
+        call = [&] {
+            db.exec("begin");
+            sink = postLine(db, f, "0", 0) && postLine(db, f, f.unit, f.quantity);
+            db.exec("commit");
+        };
     else
         Args::fail("unknown service " + service);
     jrx::bench::timeLoop(calls, call);
