@@ -212,7 +212,13 @@ TEST_P(LostSession, SessionLostBetweenCallsIsRecoveredByTheNextCall)
 {
     Query setup;
     setup.setConnection(observer.get());
-    setup.setSql({QStringLiteral("create table if not exists jrx_lost_session_probe (token text, pid int)")});
+    // Both drivers' cases run at once, and two sessions creating the same
+    // table "if not exists" can both find it missing: the second then fails
+    // on the catalogue's unique key. The lock makes one wait for the other.
+    setup.setSql({QStringLiteral("do $$ begin"),
+                  QStringLiteral("  perform pg_advisory_xact_lock(hashtext('jrx_lost_session_probe'));"),
+                  QStringLiteral("  create table if not exists jrx_lost_session_probe (token text, pid int);"),
+                  QStringLiteral("end $$")});
     setup.execSQL();
 
     auto connection = connectThroughLink();
