@@ -1,6 +1,7 @@
 #include "platform/report/pdf_file.h"
 
 #include "platform/base/error.h"
+#include "platform/base/number_text.h"
 
 #include <QIODevice>
 #include <cmath>
@@ -8,6 +9,10 @@
 
 namespace jrx::report {
 namespace {
+
+// Ten million points are 3.5 km: no page or font size comes near it, and
+// thousandths of it still fit a 64-bit integer many times over.
+constexpr double kLargestNumber = 1e7;
 
 // zlib's level 4 compresses a report's pages within 3 % of its default (6)
 // in half the time.
@@ -88,6 +93,12 @@ void PdfFile::finish(int catalog, int info)
 
 void appendNumber(QByteArray& out, double value)
 {
+    // A reader takes no NaN or infinity, and a coordinate beyond a few
+    // kilometres is a fault upstream: written as it comes, either would
+    // leave a file every reader refuses while the export says it succeeded.
+    if (!std::isfinite(value) || std::fabs(value) > kLargestNumber)
+        throw Error(QStringLiteral("a page holds a position or size that is no finite number of points: %1")
+                        .arg(formatGeneral(value)));
     // Thousandths of a point are far below what a reader or printer shows.
     const long long thousandths = std::llround(value * 1000);
     if (thousandths < 0)

@@ -44,7 +44,8 @@ private:
 };
 
 // A number as a PDF writes it: at most three decimals, no exponent, no
-// trailing zeros, whatever the process's locale.
+// trailing zeros, whatever the process's locale. Raises jrx::Error for NaN,
+// an infinity or a magnitude above ten million points.
 void appendNumber(QByteArray& out, double value);
 QByteArray pdfNumber(double value);
 // A text string of the document information: UTF-16 with its byte order mark, in hex.

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -366,6 +368,43 @@ TEST(ReportPdf, AFailedWriteNamesTheFileAndKeepsTheOldOne)
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), QByteArray("the previous export"));
     EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList{QStringLiteral("D.PDF")}); // no half file left
+}
+
+TEST(ReportPdf, APositionThatIsNoFiniteNumberFailsTheExportAndKeepsTheOldFile)
+{
+    const QString dir = test::scratchDir(QStringLiteral("not-finite"));
+    const QString path = dir + QStringLiteral("/D.PDF");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* what;
+        PageItem item;
+    } cases[] = {
+        {"a line ending at NaN", LineItem{QLineF(10, 10, nan, 20), 0.5, Qt::black}},
+        {"a line ending at infinity", LineItem{QLineF(10, 10, 20, inf), 0.5, Qt::black}},
+        {"a box at minus infinity", BoxItem{QRectF(-inf, 10, 50, 20), Qt::gray, 0, Qt::black}},
+        {"a line of a width beyond any page", LineItem{QLineF(10, 10, 20, 20), 1e12, Qt::black}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            QFile old(path);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            old.write("the previous export");
+        }
+        Document doc;
+        doc.pages.push_back({QSizeF(595.28, 841.89), {text(QStringLiteral("ก่อน"), QRectF(10, 10, 100, 20)), c.item}});
+        try {
+            exportPdf(doc, path);
+            ADD_FAILURE() << "no error";
+        } catch (const Error& error) {
+            EXPECT_TRUE(error.message().contains(QStringLiteral("no finite number of points")))
+                << error.message().toStdString();
+        }
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old.readAll(), QByteArray("the previous export"));
+    }
 }
 
 } // namespace
