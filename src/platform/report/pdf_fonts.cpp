@@ -140,14 +140,14 @@ PdfFonts::PdfFonts(PdfFile& file) : m_file(file)
 
 PdfFonts::~PdfFonts() = default;
 
-int PdfFonts::fontOf(hb_face_t* face)
+int PdfFonts::fontOf(hb_face_t* face, const QByteArray& source)
 {
-    const auto found = m_byFace.constFind(face);
-    if (found != m_byFace.constEnd())
+    const auto found = m_bySource.constFind(source);
+    if (found != m_bySource.constEnd())
         return *found;
     m_fonts.push_back(std::make_unique<Font>(face, m_file.reserve()));
     const int font = int(m_fonts.size());
-    m_byFace.insert(face, font);
+    m_bySource.insert(source, font);
     return font;
 }
 

@@ -23,8 +23,10 @@ public:
     ~PdfFonts();
 
     // The font that shows a face; its resource name is "/F" + the number.
-    // The face is held until the fonts are written.
-    int fontOf(hb_face_t* face);
+    // `source` names where the face was read from (its file and index): the
+    // same face loaded twice, by two font maps, is one font. The face first
+    // given is held until the fonts are written.
+    int fontOf(hb_face_t* face, const QByteArray& source);
     // A glyph's advance as the PDF states it, in thousandths of an em.
     int width(int font, unsigned glyph);
     // Records that glyphs (in the order shown) stand for text, one cluster
@@ -47,7 +49,7 @@ private:
     struct Font;
     PdfFile& m_file;
     std::vector<std::unique_ptr<Font>> m_fonts;
-    QHash<const hb_face_t*, int> m_byFace;
+    QHash<QByteArray, int> m_bySource;
 };
 
 } // namespace jrx::report

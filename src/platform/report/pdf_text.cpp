@@ -185,7 +185,19 @@ PdfText::Private::FontUse PdfText::Private::fontOf(PangoFont* pangoFont)
     if (found != fontUses.constEnd())
         return *found;
     FontUse use;
-    use.font = fonts.fontOf(hb_font_get_face(pango_font_get_hb_font(pangoFont)));
+    hb_face_t* face = hb_font_get_face(pango_font_get_hb_font(pangoFont));
+    // Where the face was read from: the same face of two font maps is one font.
+    QByteArray source = QByteArray::number(quintptr(face));
+    if (PANGO_IS_FC_FONT(pangoFont)) {
+        FcPattern* pattern = pango_fc_font_get_pattern(PANGO_FC_FONT(pangoFont));
+        FcChar8* file = nullptr;
+        int index = 0;
+        if (FcPatternGetString(pattern, FC_FILE, 0, &file) == FcResultMatch) {
+            FcPatternGetInteger(pattern, FC_INDEX, 0, &index);
+            source = QByteArray(reinterpret_cast<const char*>(file)) + '#' + QByteArray::number(index);
+        }
+    }
+    use.font = fonts.fontOf(face, source);
     PangoFontDescription* description = pango_font_describe_with_absolute_size(pangoFont);
     use.size = double(pango_font_description_get_size(description)) / PANGO_SCALE;
     pango_font_description_free(description);

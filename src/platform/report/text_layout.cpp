@@ -11,6 +11,7 @@
 #include <mutex>
 #include <pango/pangocairo.h>
 #include <system_error>
+#include <thread>
 
 namespace jrx::report {
 namespace {
@@ -69,18 +70,124 @@ void placeMarksOnWholePoints(PangoLayout* layout)
     pango_layout_iter_free(it);
 }
 
+// Which face a text is shaped in, and so which font map serves it.
+struct FaceKey {
+    QString family;
+    double size;
+    bool bold, italic;
+
+    explicit FaceKey(const FontSpec& f) : family(f.family), size(f.size), bold(f.bold), italic(f.italic) { }
+    bool operator==(const FaceKey&) const = default;
+};
+
+size_t qHash(const FaceKey& k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.family, k.size, k.bold, k.italic);
+}
+
+// A font map and the context texts are laid out in. Each font map answers
+// fontconfig's questions (the face and its fallbacks for a family, size,
+// weight and language) on a thread of its own, one after the other, a few
+// milliseconds each; the faces of a template are found in several maps at
+// once so that this waiting does not add up. Every map reads the same
+// configuration and finds the same faces, so a text comes out the same
+// whichever map shapes it.
+struct FontMap {
+    PangoFontMap* map = nullptr;
+    PangoContext* context = nullptr;
+
+    static FontMap make()
+    {
+        FontMap m;
+        m.map = pango_cairo_font_map_new();
+        m.context = pango_font_map_create_context(m.map);
+        // Points are the device unit everywhere: 72 dots per inch, and metrics
+        // without hinting, so a line breaks at the same place on every surface.
+        pango_cairo_context_set_resolution(m.context, 72);
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+        pango_cairo_context_set_font_options(m.context, options);
+        cairo_font_options_destroy(options);
+        // A point is a whole device unit here, so rounded glyph positions would
+        // space letters up to half a point off their advances (and a PDF would
+        // carry a correction between every two glyphs).
+        pango_context_set_round_glyph_positions(m.context, FALSE);
+        return m;
+    }
+    void release()
+    {
+        g_object_unref(context);
+        g_object_unref(map);
+    }
+};
+
+// At most this many font maps find a template's faces at once; more would
+// only wait for cores.
+constexpr size_t kMaxFontMapsAtOnce = 8;
+
+PangoLayout* newLayout(PangoContext* context, const TextItem& item)
+{
+    PangoLayout* l = pango_layout_new(context);
+    PangoFontDescription* desc = pango_font_description_new();
+    pango_font_description_set_family(desc, item.font.family.toUtf8().constData());
+    pango_font_description_set_absolute_size(desc, item.font.size * PANGO_SCALE);
+    pango_font_description_set_weight(desc, item.font.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_style(desc, item.font.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    pango_layout_set_font_description(l, desc);
+    pango_font_description_free(desc);
+    if (item.wordWrap) {
+        pango_layout_set_width(l, int(item.box.width() * PANGO_SCALE));
+        pango_layout_set_wrap(l, PANGO_WRAP_WORD_CHAR);
+        pango_layout_set_alignment(l,
+                                   item.hAlign == HAlign::Center      ? PANGO_ALIGN_CENTER
+                                       : item.hAlign == HAlign::Right ? PANGO_ALIGN_RIGHT
+                                                                      : PANGO_ALIGN_LEFT);
+        pango_layout_set_justify(l, item.hAlign == HAlign::Justify);
+    }
+    // Markup carries its own underline (the object's is written into it).
+    const QByteArray utf8 = item.text.toUtf8();
+    if (item.markup) {
+        pango_layout_set_markup(l, utf8.constData(), int(utf8.size()));
+    } else {
+        pango_layout_set_text(l, utf8.constData(), int(utf8.size()));
+        if (item.font.underline) {
+            PangoAttrList* attrs = pango_attr_list_new();
+            pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+            pango_layout_set_attributes(l, attrs);
+            pango_attr_list_unref(attrs);
+        }
+    }
+    placeMarksOnWholePoints(l);
+    return l;
+}
+
+// Lays out a sample in a font: Thai (with marks above and below), Latin
+// letters and digits, so that the faces of both scripts are found.
+void shapeSample(PangoContext* context, const FontSpec& font)
+{
+    TextItem sample;
+    sample.text = QStringLiteral("ตัวอย่าง Sample 0123");
+    sample.wordWrap = false;
+    sample.font = font;
+    PangoLayout* l = newLayout(context, sample);
+    pango_layout_get_extents(l, nullptr, nullptr);
+    g_object_unref(l);
+}
+
 } // namespace
 
 struct TextLayouts::Private {
-    PangoFontMap* fontMap = nullptr;
-    PangoContext* context = nullptr;
+    std::vector<FontMap> maps; // the first serves every face not found in advance
+    QHash<FaceKey, size_t> mapOfFace;
     QHash<LayoutKey, PangoLayout*> cache;
 
+    Private() { maps.push_back(FontMap::make()); }
     ~Private()
     {
         clear();
-        g_object_unref(context);
-        g_object_unref(fontMap);
+        for (FontMap& m : maps)
+            m.release();
     }
 
     void clear()
@@ -88,6 +195,38 @@ struct TextLayouts::Private {
         for (PangoLayout* l : std::as_const(cache))
             g_object_unref(l);
         cache.clear();
+    }
+
+    // Finds the faces of fonts not found yet, in new font maps side by side,
+    // and waits until they are found.
+    void resolve(const std::vector<FontSpec>& fonts)
+    {
+        std::vector<FontSpec> unknown;
+        for (const FontSpec& f : fonts)
+            if (!mapOfFace.contains(FaceKey(f)))
+                unknown.push_back(f);
+        const size_t count = std::min(unknown.size(), kMaxFontMapsAtOnce);
+        std::vector<FontMap> made(count);
+        const auto work = [&](size_t group) {
+            made[group] = FontMap::make();
+            for (size_t i = group; i < unknown.size(); i += count)
+                shapeSample(made[group].context, unknown[i]);
+        };
+        std::vector<std::thread> threads;
+        for (size_t group = 0; group < count; ++group) {
+            try {
+                threads.emplace_back(work, group);
+            } catch (const std::system_error&) {
+                work(group); // no thread to spare: found here, one after the other
+            }
+        }
+        for (std::thread& t : threads)
+            t.join();
+        for (size_t group = 0; group < count; ++group) {
+            for (size_t i = group; i < unknown.size(); i += count)
+                mapOfFace.insert(FaceKey(unknown[i]), maps.size());
+            maps.push_back(made[group]);
+        }
     }
 
     PangoLayout* layout(const TextItem& item)
@@ -103,56 +242,13 @@ struct TextLayouts::Private {
             return cached;
         if (cache.size() >= kMaxCachedLayouts)
             clear();
-        PangoLayout* l = pango_layout_new(context);
-        PangoFontDescription* desc = pango_font_description_new();
-        pango_font_description_set_family(desc, item.font.family.toUtf8().constData());
-        pango_font_description_set_absolute_size(desc, item.font.size * PANGO_SCALE);
-        pango_font_description_set_weight(desc, item.font.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-        pango_font_description_set_style(desc, item.font.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
-        pango_layout_set_font_description(l, desc);
-        pango_font_description_free(desc);
-        if (item.wordWrap) {
-            pango_layout_set_width(l, int(item.box.width() * PANGO_SCALE));
-            pango_layout_set_wrap(l, PANGO_WRAP_WORD_CHAR);
-            pango_layout_set_alignment(l,
-                                       item.hAlign == HAlign::Center      ? PANGO_ALIGN_CENTER
-                                           : item.hAlign == HAlign::Right ? PANGO_ALIGN_RIGHT
-                                                                          : PANGO_ALIGN_LEFT);
-            pango_layout_set_justify(l, item.hAlign == HAlign::Justify);
-        }
-        // Markup carries its own underline (the object's is written into it).
-        const QByteArray utf8 = item.text.toUtf8();
-        if (item.markup) {
-            pango_layout_set_markup(l, utf8.constData(), int(utf8.size()));
-        } else {
-            pango_layout_set_text(l, utf8.constData(), int(utf8.size()));
-            if (item.font.underline) {
-                PangoAttrList* attrs = pango_attr_list_new();
-                pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
-                pango_layout_set_attributes(l, attrs);
-                pango_attr_list_unref(attrs);
-            }
-        }
-        placeMarksOnWholePoints(l);
+        PangoLayout* l = newLayout(maps[mapOfFace.value(FaceKey(item.font), 0)].context, item);
         cache.insert(key, l);
         return l;
     }
 };
 
 namespace {
-
-// Lays out a sample in each font: Thai (with marks above and below), Latin
-// letters and digits, so that the faces of both scripts are resolved.
-void resolve(TextLayouts& layouts, const std::vector<FontSpec>& fonts)
-{
-    TextItem sample;
-    sample.text = QStringLiteral("ตัวอย่าง Sample 0123");
-    sample.wordWrap = false;
-    for (const FontSpec& f : fonts) {
-        sample.font = f;
-        layouts.height(sample);
-    }
-}
 
 std::once_flag made;
 // Handed from the thread that prepared it to the one thread that uses it. A
@@ -181,9 +277,7 @@ void addFonts(const Band& band, std::vector<FontSpec>& fonts)
         const bool mayBeBold = !o.conditions.bold.isEmpty() || o.markup;
         for (const bool bold : {f.bold, f.bold || mayBeBold}) {
             f.bold = bold;
-            const auto same = [&](const FontSpec& g) {
-                return g.family == f.family && g.size == f.size && g.bold == f.bold && g.italic == f.italic;
-            };
+            const auto same = [&](const FontSpec& g) { return FaceKey(g) == FaceKey(f); };
             if (std::none_of(fonts.begin(), fonts.end(), same))
                 fonts.push_back(f);
         }
@@ -218,7 +312,7 @@ void TextLayouts::prepareInBackground()
             std::shared_ptr<TextLayouts> layouts(new TextLayouts);
             FontSpec bold;
             bold.bold = true;
-            resolve(*layouts, {FontSpec(), bold});
+            layouts->d->resolve({FontSpec(), bold});
             return layouts;
         });
     });
@@ -237,7 +331,7 @@ void TextLayouts::prepareInBackground(const Template& t)
         addFonts(data, fonts);
     instance = inBackground([earlier = instance, fonts] {
         std::shared_ptr<TextLayouts> layouts = earlier.get();
-        resolve(*layouts, fonts);
+        layouts->d->resolve(fonts);
         return layouts;
     });
 }
@@ -260,20 +354,6 @@ TextLayouts& TextLayouts::shared()
 
 TextLayouts::TextLayouts() : d(new Private)
 {
-    // Points are the device unit everywhere: 72 dots per inch, and metrics
-    // without hinting, so a line breaks at the same place on every surface.
-    d->fontMap = pango_cairo_font_map_new();
-    d->context = pango_font_map_create_context(d->fontMap);
-    pango_cairo_context_set_resolution(d->context, 72);
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    pango_cairo_context_set_font_options(d->context, options);
-    cairo_font_options_destroy(options);
-    // A point is a whole device unit here, so rounded glyph positions would
-    // space letters up to half a point off their advances (and a PDF would
-    // carry a correction between every two glyphs).
-    pango_context_set_round_glyph_positions(d->context, FALSE);
 }
 
 TextLayouts::~TextLayouts()

@@ -36,9 +36,10 @@ public:
     // Resolves, on that thread too, the fonts the template's texts are written
     // in. To fontconfig each family, size and weight is a face of its own and
     // its fallbacks, found by sorting every installed font against it (a few
-    // milliseconds each); resolved here, laying out the template's texts never
-    // waits for it. Once the instance is in use this does nothing: fonts are
-    // then resolved where first needed, once per process all the same.
+    // milliseconds each); resolved here, several at once, laying out the
+    // template's texts never waits for it. Once the instance is in use this
+    // does nothing: fonts are then resolved where first needed, once per
+    // process all the same.
     static void prepareInBackground(const Template& t);
     // Waits until the work the calls above started is done (at once when
     // there is none, or when no thread could be spared for it). Whoever

@@ -63,6 +63,33 @@ TEST(ReportRenderTool, WritesPdfAndJpegPagesAndNamesThem)
                     .contains(QStringLiteral("สวัสดี"))); // the variable reached the page
 }
 
+TEST(ReportRenderTool, AFaceWrittenInManySizesIsOneFontOfThePdf)
+{
+    // The tool finds the template's faces before it prepares, each size in
+    // a font map of its own; a face is still embedded once.
+    const QString t = writeTemplate(QStringLiteral("sizes.xml"), QStringLiteral(R"(<report version="1">
+  <reportTitle height="60">
+    <text y="0" width="150" height="10" font="Laksaman" size="9">ราคา 9 Price</text>
+    <text y="10" width="150" height="10" font="Laksaman" size="12">ราคา 12 Price</text>
+    <text y="20" width="150" height="10" font="Laksaman" size="14">ราคา 14 Price</text>
+    <text y="30" width="150" height="10" font="Laksaman" size="12" bold="true">ราคา 12 Bold</text>
+    <text y="40" width="150" height="10" font="Laksaman" size="16" bold="true">ราคา 16 Bold</text>
+  </reportTitle>
+</report>)"));
+    const QString pdf = test::scratchDir(QStringLiteral("tool-sizes")) + QStringLiteral("/s.pdf");
+    const ToolRun r = render({t, QStringLiteral("--pdf"), pdf});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    QStringList faces; // the face's name, without the subset's prefix
+    for (const QString& row : test::pdfFonts(pdf))
+        faces << row.section(u' ', 0, 0).section(u'+', 1);
+    faces.sort();
+    EXPECT_EQ(faces, (QStringList{QStringLiteral("Laksaman"), QStringLiteral("Laksaman-Bold")}))
+        << faces.join(u' ').toStdString();
+    const QString text = test::pdfText(pdf);
+    for (const char* shown : {"ราคา 9 Price", "ราคา 12 Price", "ราคา 14 Price", "ราคา 12 Bold", "ราคา 16 Bold"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(shown))) << shown;
+}
+
 TEST(ReportRenderTool, ErrorsNameTheTemplatePosition)
 {
     const QString t = writeTemplate(QStringLiteral("broken.xml"),
