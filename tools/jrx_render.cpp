@@ -1,15 +1,16 @@
 // jrx-render: prepares a report template and writes it as PDF and/or JPEG
 // pages, without any window (jrx-preview shows them), so it needs neither a
-// display nor Qt Widgets.
+// display nor Qt Widgets, nor a platform plugin of Qt Gui: the engine draws
+// with Pango and Cairo, and reads pictures without one.
 #include "render_job.h"
 
 #include "core/ui_services.h"
 #include "platform/base/error.h"
 #include "platform/report/text_layout.h"
 
-#include <QGuiApplication>
-#include <QScopeGuard>
+#include <QCoreApplication>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -49,18 +50,23 @@ int main(int argc, char** argv)
 {
     const jrx::tools::RenderOptions options = jrx::tools::parseRenderOptions(argc, argv, "jrx-render", false);
     jrx::report::TextLayouts::prepareInBackground(); // while the template loads and the database answers
-    const auto preparationFinished = qScopeGuard(&jrx::report::TextLayouts::finishPreparation);
-    // No window is shown, so no display is needed.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     static MessagesOnStandardError messages;
     jrx::core::installUiServices(&messages);
+    int status = 0;
     try {
         jrx::tools::renderTemplate(options);
     } catch (const jrx::Error& e) {
         std::fprintf(stderr, "jrx-render: %s\n", e.message().toUtf8().constData());
-        return 1;
+        status = 1;
     }
-    return 0;
+    // The files are committed and the library is closed. What is left are
+    // caches (thousands of laid-out texts, the fonts, the libraries' own)
+    // whose destructors would take longer than the system takes to free them
+    // with the process, so the process ends here, once the font thread is done
+    // and what was printed has gone out.
+    jrx::report::TextLayouts::finishPreparation();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(status);
 }
