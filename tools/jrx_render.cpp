@@ -2,15 +2,23 @@
 // pages, without any window (jrx-preview shows them), so it needs neither a
 // display nor Qt Widgets, nor a platform plugin of Qt Gui: the engine draws
 // with Pango and Cairo, and reads pictures without one.
-#include "render_job.h"
+//
+// The program itself holds the services (Qt Core, libpq); the engine and its
+// libraries come in from jrx-render-engine.so on a thread of their own, with
+// the template and its fonts, while the library starts and waits for the
+// database's answers.
+#include "render_engine.h"
+#include "render_options.h"
 
 #include "core/ui_services.h"
 #include "platform/base/error.h"
-#include "platform/report/text_layout.h"
+#include "printing/library_session.h"
 
 #include <QCoreApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
+#include <memory>
 
 namespace {
 
@@ -49,13 +57,22 @@ private:
 int main(int argc, char** argv)
 {
     const jrx::tools::RenderOptions options = jrx::tools::parseRenderOptions(argc, argv, "jrx-render", false);
-    jrx::report::TextLayouts::prepareInBackground(); // while the template loads and the database answers
+    std::future<jrx::tools::RenderEngine*> loading = std::async(std::launch::async, [&options] {
+        jrx::tools::RenderEngine& engine = jrx::tools::loadRenderEngine();
+        engine.load(options);
+        return &engine;
+    });
     QCoreApplication app(argc, argv);
     static MessagesOnStandardError messages;
     jrx::core::installUiServices(&messages);
     int status = 0;
+    jrx::tools::RenderEngine* engine = nullptr;
     try {
-        jrx::tools::renderTemplate(options);
+        std::unique_ptr<jrx::printing::LibrarySession> session;
+        if (!options.library.isEmpty())
+            session = std::make_unique<jrx::printing::LibrarySession>(options.library);
+        engine = loading.get();
+        engine->render(options);
     } catch (const jrx::Error& e) {
         std::fprintf(stderr, "jrx-render: %s\n", e.message().toUtf8().constData());
         status = 1;
@@ -63,9 +80,16 @@ int main(int argc, char** argv)
     // The files are committed and the library is closed. What is left are
     // caches (thousands of laid-out texts, the fonts, the libraries' own)
     // whose destructors would take longer than the system takes to free them
-    // with the process, so the process ends here, once the font thread is done
-    // and what was printed has gone out.
-    jrx::report::TextLayouts::finishPreparation();
+    // with the process, so the process ends here, once the engine's threads
+    // are done and what was printed has gone out.
+    if (loading.valid()) { // the library did not start: its error is the one reported
+        try {
+            engine = loading.get();
+        } catch (const jrx::Error&) {
+        }
+    }
+    if (engine)
+        engine->finish();
     std::fflush(stdout);
     std::fflush(stderr);
     std::_Exit(status);

@@ -1,38 +1,28 @@
 #pragma once
 
-// What jrx-render and jrx-preview share: their command line and the
-// preparation of a template with what it asks for. For template authors and
-// operators: errors name the template position or the failing query.
+// What jrx-render and jrx-preview share: the preparation of a template with
+// what its command line asks for. For template authors and operators: errors
+// name the template position or the failing query.
 #include "platform/report/document.h"
-
-#include <QList>
-#include <QString>
-#include <QStringList>
-#include <utility>
+#include "platform/report/template.h"
+#include "render_options.h"
 
 namespace jrx::tools {
 
-struct RenderOptions {
-    const char* program = ""; // the name messages begin with
-    bool shows = false; // the program shows the pages
-    QString templatePath;
-    QString connection;
-    QStringList library; // the host's four arguments
-    QString docNo;
-    QList<std::pair<QString, QString>> variables;
-    QString pdf, jpeg;
-};
+// Loads the template the options name and has its fonts resolved on a
+// thread of their own (TextLayouts::prepareInBackground). Throws jrx::Error
+// when the file is missing or holds no bands.
+report::Template loadTemplate(const RenderOptions& options);
 
-// The command line of `program` (argv[0] is not read): on a mistake the usage goes to standard
-// error and the process exits with status 2; --help prints it and exits
-// with 0. A program that shows the prepared document (`shows`) needs neither
-// --pdf nor --jpeg.
-RenderOptions parseRenderOptions(int argc, char** argv, const char* program, bool shows);
+// Prepares the loaded template with the data the options name and writes the
+// PDF and JPEG files asked for, their names on standard output and progress
+// on standard error. For --library the library must have been started
+// (printing::LibrarySession) and stay so until this returns. Returns the
+// prepared document. Throws jrx::Error.
+report::Document renderLoaded(const report::Template& t, const RenderOptions& options);
 
-// Prepares the template with the data the options name (starting the library
-// for --library, and closing it again) and writes the PDF and JPEG files asked
-// for, their names on standard output and progress on standard error.
-// Returns the prepared document. Throws jrx::Error.
+// Both steps, starting the library for --library between them and closing it
+// again afterwards. Returns the prepared document. Throws jrx::Error.
 report::Document renderTemplate(const RenderOptions& options);
 
 } // namespace jrx::tools

@@ -1,15 +1,12 @@
 #include "printing/report_context.h"
 
-#include "JRXLib.h"
 #include "company/Fr_DM.h"
 #include "config/Fr_DmConfig.h"
-#include "core/startup.h"
 #include "platform/report/dataset.h"
 #include "utility/U_Utility.h"
 
 #include "platform/base/error.h"
 
-#include <QDir>
 #include <limits>
 
 namespace jrx::printing {
@@ -46,25 +43,6 @@ LibraryReportContext::LibraryReportContext(const QString& docNo)
 }
 
 LibraryReportContext::~LibraryReportContext() = default;
-
-LibrarySession::LibrarySession(const QStringList& hostArguments)
-{
-    if (DmConfig)
-        throw Error(QStringLiteral("The library is already started in this process."));
-    JRXLibStartup(QStringList{QStringLiteral("jrx-render")} + hostArguments);
-    if (!DM) {
-        JRXLibClose();
-        throw Error(QStringLiteral("the library did not start in the working folder %1 with \"%2\"; the messages "
-                                   "above say why (the folder's databasetype.dat, Server.Dat and jrxlib.ini choose "
-                                   "the database server)")
-                        .arg(QDir::currentPath(), hostArguments.join(u' ')));
-    }
-}
-
-LibrarySession::~LibrarySession()
-{
-    JRXLibClose();
-}
 
 QVariant libraryReportFunction(const QString& upperName, const QVariantList& args)
 {

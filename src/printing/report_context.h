@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/report/report_context.h"
+#include "printing/library_session.h"
 
 #include <QString>
 #include <QStringList>
@@ -45,22 +46,6 @@ private:
     report::ReportContext m_context;
     std::unique_ptr<report::QueryDataset> m_companyConfig;
     std::unique_ptr<report::QueryDataset> m_userName;
-};
-
-// The library started for a tool outside the host suite (jrx-render), so a
-// LibraryReportContext can be built: runs the start-up in the current working
-// folder (which holds databasetype.dat and Server.Dat, as the host's does)
-// with hostArguments as the host's four arguments: menu id, user id, company
-// database, fourth value. The destructor closes the library as JRXLibClose
-// does. Raises jrx::Error when the library is already started or the company
-// module could not be created (the start-up has shown why).
-class LibrarySession {
-public:
-    explicit LibrarySession(const QStringList& hostArguments);
-    ~LibrarySession();
-
-    LibrarySession(const LibrarySession&) = delete;
-    LibrarySession& operator=(const LibrarySession&) = delete;
 };
 
 // Answers the library's report functions; the name comes upper-cased:

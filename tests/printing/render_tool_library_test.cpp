@@ -38,7 +38,9 @@ protected:
         f.write(content);
     }
 
-    ToolRun render(const QStringList& args)
+    ToolRun render(const QStringList& args) { return run(test::binaryDir() + "/tools/jrx-render", args); }
+
+    ToolRun run(const QString& program, const QStringList& args)
     {
         QProcess p;
         p.setWorkingDirectory(work);
@@ -50,7 +52,7 @@ protected:
         if (env.contains(QStringLiteral("ASAN_OPTIONS")))
             env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) + ":detect_leaks=0");
         p.setProcessEnvironment(env);
-        p.start(test::binaryDir() + "/tools/jrx-render", args);
+        p.start(program, args);
         ToolRun r;
         r.finished = p.waitForFinished(120000);
         r.exitCode = p.exitCode();
@@ -107,6 +109,45 @@ TEST_F(RenderToolLibrary, ALibraryThatCannotStartEndsWithAnErrorNotAWait)
                                        .arg(QDir(work).canonicalPath(), c.library)))
             << r.err.toStdString();
         EXPECT_FALSE(r.err.contains("arguments")) << r.err.toStdString();
+        EXPECT_FALSE(QFile::exists(work + "/none.pdf"));
+    }
+}
+
+// jrx-render loads its engine from its own folder, or from the package's
+// folder of the library directory: a copy of the program without it, or
+// beside a file that is no library, says so and writes nothing.
+TEST_F(RenderToolLibrary, WithoutItsEngineTheToolSaysWhyAndWritesNothing)
+{
+    const QString folder = test::scratchDir("render-without-engine");
+    const QString program = folder + "/bin/jrx-render";
+    ASSERT_TRUE(QDir().mkpath(folder + "/bin"));
+    ASSERT_TRUE(QFile::copy(test::binaryDir() + "/tools/jrx-render", program));
+    const struct {
+        const char* how;
+        QByteArray besideTheProgram; // jrx-render-engine.so's content; empty: none
+        QString reason;
+    } cases[] = {
+        {"no engine anywhere",
+         {},
+         QStringLiteral("it is neither at %1/bin/jrx-render-engine.so nor at %1/bin/").arg(folder)},
+        {"no library beside the program", "not a library", QStringLiteral("%1/bin/jrx-render-engine.so: ").arg(folder)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        QFile::remove(folder + "/bin/jrx-render-engine.so");
+        if (!c.besideTheProgram.isEmpty()) {
+            QFile engine(folder + "/bin/jrx-render-engine.so");
+            ASSERT_TRUE(engine.open(QIODevice::WriteOnly));
+            engine.write(c.besideTheProgram);
+        }
+        const ToolRun r = run(program,
+                              {"templates/sales_order.xml", "--library", "12 7 shop01 X", "--docno", "SO6900002",
+                               "--pdf", work + "/none.pdf"});
+        ASSERT_TRUE(r.finished);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.err.contains("jrx-render: the report engine cannot be loaded: " + c.reason))
+            << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
         EXPECT_FALSE(QFile::exists(work + "/none.pdf"));
     }
 }

@@ -254,8 +254,11 @@ protected:
 TEST_F(InstalledPackage, BinariesAreStrippedWithTheirDebugInformationBeside)
 {
     const QString binaries[] = {QStringLiteral(JRX_INSTALL_LIBDIR "/libjrxlib.so"),
-                                QStringLiteral(JRX_INSTALL_LIBDIR "/libjrxlib-ui.so"), QStringLiteral("bin/jrxhost"),
-                                QStringLiteral("bin/jrx-render"), QStringLiteral("bin/jrx-preview")};
+                                QStringLiteral(JRX_INSTALL_LIBDIR "/libjrxlib-ui.so"),
+                                QStringLiteral("bin/jrxhost"),
+                                QStringLiteral("bin/jrx-render"),
+                                QStringLiteral(JRX_INSTALL_LIBDIR "/jrxlib/jrx-render-engine.so"),
+                                QStringLiteral("bin/jrx-preview")};
     for (const QString& path : binaries) {
         const QFileInfo binary(QFileInfo(installed(path)).canonicalFilePath());
         ASSERT_TRUE(binary.exists()) << path.toStdString();
