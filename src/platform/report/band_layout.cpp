@@ -16,6 +16,9 @@ namespace jrx::report {
 namespace {
 
 constexpr double kSmallestShrunkFont = 4; // points
+// Texts shaped ahead and not yet checked against their boxes: enough rows
+// ahead to keep the shaping threads busy, few enough to hold little.
+constexpr size_t kMostUnchecked = 2048;
 
 void grow(LineItem& i, double by)
 {
@@ -155,11 +158,15 @@ void BandLayout::layoutObject(const ReportObject& o, LaidOutBand& out)
                 t.box = box.adjusted(pad, pad, -pad, -pad);
                 out.height = std::max(out.height, box.bottom());
             }
-        } else if (!t.text.isEmpty()) {
-            if (o.shrink)
-                shrinkToFit(t);
+        } else if (o.shrink && !t.text.isEmpty()) {
+            shrinkToFit(t);
             if (!TextLayouts::shared().fits(t))
                 reportClipped(o, c, t);
+        } else if (!t.text.isEmpty()) {
+            TextLayouts::shared().shapeAhead(t);
+            m_unchecked.push_back({&o, &c, t});
+            if (m_unchecked.size() >= kMostUnchecked)
+                checkClipped(kMostUnchecked / 2);
         }
         if (style.fill.isValid() || o.frame.any()) {
             BoxItem b;
@@ -212,6 +219,23 @@ BarcodeItem BandLayout::barcode(const ReportObject& o, const CompiledObject& c, 
         throw reportError(m_model, o.pos, c.where, err.message());
     }
     return {box, symbol.columns, symbol.rows, symbol.twoDimensional, std::move(symbol.bars), color};
+}
+
+void BandLayout::finish()
+{
+    checkClipped(m_unchecked.size());
+}
+
+// The oldest `count` texts shaped ahead, which are likely shaped by now.
+void BandLayout::checkClipped(size_t count)
+{
+    TextLayouts& layouts = TextLayouts::shared();
+    for (; count > 0; --count) {
+        const Unchecked u = std::move(m_unchecked.front());
+        m_unchecked.pop_front();
+        if (!layouts.fits(u.text))
+            reportClipped(*u.object, *u.compiled, u.text);
+    }
 }
 
 // A text cut at its box is told once per object and preparation, where the

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QImage>
 #include <QSet>
+#include <deque>
 
 namespace jrx::report {
 
@@ -24,6 +25,11 @@ public:
 
     // A band whose condition does not hold gives nothing: no items, no height.
     LaidOutBand layout(const Band& band);
+    // Tells the texts cut at their boxes that are still untold. A text whose
+    // measures nothing waits for (neither stretched nor shrunk) is shaped
+    // ahead and checked here, in the order laid out, or earlier once many
+    // wait.
+    void finish();
 
 private:
     struct Style;
@@ -32,6 +38,7 @@ private:
     void layoutObject(const ReportObject& o, LaidOutBand& out);
     BarcodeItem barcode(const ReportObject& o, const CompiledObject& c, const QRectF& box, const QColor& color);
     void reportClipped(const ReportObject& o, const CompiledObject& c, const TextItem& t);
+    void checkClipped(size_t count);
     QImage imageFromFile(const ReportObject& o, const CompiledObject& c);
     QImage imageFromField(const ReportObject& o, const CompiledObject& c);
 
@@ -39,6 +46,12 @@ private:
     const CompiledTemplate& m_compiled;
     ReportScope& m_scope;
     QSet<const ReportObject*> m_reportedClipped;
+    struct Unchecked {
+        const ReportObject* object;
+        const CompiledObject* compiled;
+        TextItem text;
+    };
+    std::deque<Unchecked> m_unchecked; // texts shaped ahead, oldest first
     QHash<QString, QImage> m_images;
 };
 

@@ -46,6 +46,7 @@ public:
             m_pages.print(*m_model.reportSummary);
         }
         doc.pages = m_pages.finish();
+        m_layout.finish();
         return doc;
     }
 

@@ -4,8 +4,12 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -126,6 +130,9 @@ struct FontMap {
 // only wait for cores.
 constexpr size_t kMaxFontMapsAtOnce = 8;
 
+// Texts handed to the threads that shape ahead at once.
+constexpr size_t kAheadBatch = 32;
+
 PangoLayout* newLayout(PangoContext* context, const TextItem& item)
 {
     PangoLayout* l = pango_layout_new(context);
@@ -182,10 +189,41 @@ struct TextLayouts::Private {
     QHash<FaceKey, size_t> mapOfFace;
     QHash<LayoutKey, PangoLayout*> cache;
 
+    // Texts shaped ahead, on threads that each own one font map of their
+    // own (a font map serves one thread at a time). Those maps hold the
+    // faces of the texts data bands repeat on every row.
+    struct Job {
+        TextItem item;
+        PangoLayout* layout = nullptr; // set by the thread that shaped it
+        bool done = false;
+    };
+    std::vector<FontMap> aheadMaps; // one for each thread
+    QSet<FaceKey> aheadFaces;
+    std::vector<std::thread> aheadThreads; // started when first needed
+    bool aheadFailed = false; // no thread could be started
+    QHash<LayoutKey, std::shared_ptr<Job>> aheadJobs; // asked for and not yet taken into the cache
+    std::mutex mutex; // guards what follows, and every Job
+    std::condition_variable wake, shaped;
+    std::deque<std::shared_ptr<Job>> queue;
+    std::vector<std::shared_ptr<Job>> batch; // asked for, not yet handed over (this thread's own)
+    bool stopping = false;
+
     Private() { maps.push_back(FontMap::make()); }
     ~Private()
     {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        wake.notify_all();
+        for (std::thread& t : aheadThreads)
+            t.join();
+        for (const std::shared_ptr<Job>& job : std::as_const(aheadJobs))
+            if (job->layout)
+                g_object_unref(job->layout);
         clear();
+        for (FontMap& m : aheadMaps)
+            m.release();
         for (FontMap& m : maps)
             m.release();
     }
@@ -198,26 +236,41 @@ struct TextLayouts::Private {
     }
 
     // Finds the faces of fonts not found yet, in new font maps side by side,
-    // and waits until they are found.
-    void resolve(const std::vector<FontSpec>& fonts)
+    // and those of `repeated` also in the maps of the threads that shape
+    // ahead; waits until all are found.
+    void resolve(const std::vector<FontSpec>& fonts, const std::vector<FontSpec>& repeated)
     {
-        std::vector<FontSpec> unknown;
+        std::vector<FontSpec> unknown, unknownAhead;
         for (const FontSpec& f : fonts)
             if (!mapOfFace.contains(FaceKey(f)))
                 unknown.push_back(f);
+        for (const FontSpec& f : repeated)
+            if (!aheadFaces.contains(FaceKey(f)))
+                unknownAhead.push_back(f);
         const size_t count = std::min(unknown.size(), kMaxFontMapsAtOnce);
         std::vector<FontMap> made(count);
-        const auto work = [&](size_t group) {
-            made[group] = FontMap::make();
-            for (size_t i = group; i < unknown.size(); i += count)
-                shapeSample(made[group].context, unknown[i]);
-        };
+        if (aheadMaps.empty() && !unknownAhead.empty())
+            aheadMaps.resize(threadsAhead());
+        std::vector<std::function<void()>> work;
+        for (size_t group = 0; group < count; ++group)
+            work.push_back([&, group] {
+                made[group] = FontMap::make();
+                for (size_t i = group; i < unknown.size(); i += count)
+                    shapeSample(made[group].context, unknown[i]);
+            });
+        for (FontMap& m : aheadMaps)
+            work.push_back([&] {
+                if (!m.map)
+                    m = FontMap::make();
+                for (const FontSpec& f : unknownAhead)
+                    shapeSample(m.context, f);
+            });
         std::vector<std::thread> threads;
-        for (size_t group = 0; group < count; ++group) {
+        for (const std::function<void()>& w : work) {
             try {
-                threads.emplace_back(work, group);
+                threads.emplace_back(w);
             } catch (const std::system_error&) {
-                work(group); // no thread to spare: found here, one after the other
+                w(); // no thread to spare: found here, one after the other
             }
         }
         for (std::thread& t : threads)
@@ -227,6 +280,95 @@ struct TextLayouts::Private {
                 mapOfFace.insert(FaceKey(unknown[i]), maps.size());
             maps.push_back(made[group]);
         }
+        if (!aheadMaps.empty())
+            for (const FontSpec& f : unknownAhead)
+                aheadFaces.insert(FaceKey(f));
+    }
+
+    // As many as the cores allow beside the one preparing, up to four: the
+    // rows' texts are shaped about four times faster than they are worked out.
+    static size_t threadsAhead() { return std::min<size_t>(4, std::max(1u, std::thread::hardware_concurrency()) - 1); }
+
+    void shapeAhead(const TextItem& item)
+    {
+        if (aheadFailed || !aheadFaces.contains(FaceKey(item.font)) || item.text.size() > kMaxLength)
+            return;
+        const LayoutKey key(item);
+        if (cache.contains(key) || aheadJobs.contains(key))
+            return;
+        if (aheadThreads.empty() && !startThreadsAhead())
+            return;
+        auto job = std::make_shared<Job>();
+        job->item = item;
+        aheadJobs.insert(key, job);
+        batch.push_back(std::move(job));
+        if (batch.size() >= kAheadBatch)
+            handOver();
+    }
+
+    // Waking a thread for every text would cost the preparing thread about
+    // as much as shaping it: texts are handed over a few dozen at a time.
+    void handOver()
+    {
+        if (batch.empty())
+            return;
+        {
+            std::lock_guard lock(mutex);
+            queue.insert(queue.end(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
+        }
+        batch.clear();
+        wake.notify_all();
+    }
+
+    bool startThreadsAhead()
+    {
+        try {
+            for (FontMap& m : aheadMaps)
+                aheadThreads.emplace_back([this, context = m.context] { shapeQueued(context); });
+        } catch (const std::system_error&) {
+            aheadFailed = aheadThreads.empty(); // those started do the work alone
+        }
+        return !aheadThreads.empty();
+    }
+
+    // A thread shaping ahead: takes the texts in the order asked, until the
+    // instance goes (what is still queued then is dropped).
+    void shapeQueued(PangoContext* context)
+    {
+        for (;;) {
+            std::shared_ptr<Job> job;
+            {
+                std::unique_lock lock(mutex);
+                wake.wait(lock, [&] { return stopping || !queue.empty(); });
+                if (stopping)
+                    return;
+                job = std::move(queue.front());
+                queue.pop_front();
+            }
+            PangoLayout* l = newLayout(context, job->item);
+            // Measured here, once: what the preparing thread asks later
+            // reads these measures and shapes nothing on this map.
+            PangoRectangle ink, logical;
+            pango_layout_get_extents(l, &ink, &logical);
+            {
+                std::lock_guard lock(mutex);
+                job->layout = l;
+                job->done = true;
+            }
+            shaped.notify_all();
+        }
+    }
+
+    // The layout shaped ahead for key, waited for; null when none was asked.
+    PangoLayout* takeShapedAhead(const LayoutKey& key)
+    {
+        const std::shared_ptr<Job> job = aheadJobs.take(key);
+        if (!job)
+            return nullptr;
+        handOver();
+        std::unique_lock lock(mutex);
+        shaped.wait(lock, [&] { return job->done; });
+        return job->layout;
     }
 
     PangoLayout* layout(const TextItem& item)
@@ -242,7 +384,9 @@ struct TextLayouts::Private {
             return cached;
         if (cache.size() >= kMaxCachedLayouts)
             clear();
-        PangoLayout* l = newLayout(maps[mapOfFace.value(FaceKey(item.font), 0)].context, item);
+        PangoLayout* l = takeShapedAhead(key);
+        if (!l)
+            l = newLayout(maps[mapOfFace.value(FaceKey(item.font), 0)].context, item);
         cache.insert(key, l);
         return l;
     }
@@ -266,10 +410,12 @@ std::shared_future<std::shared_ptr<TextLayouts>> inBackground(Work work)
     }
 }
 
-void addFonts(const Band& band, std::vector<FontSpec>& fonts)
+// The fonts of a band's texts; with `onlyShapedAhead`, of those whose
+// measures nothing waits for (see BandLayout), which are shaped ahead.
+void addFonts(const Band& band, std::vector<FontSpec>& fonts, bool onlyShapedAhead = false)
 {
     for (const ReportObject& o : band.objects) {
-        if (o.kind != ReportObject::Kind::Text)
+        if (o.kind != ReportObject::Kind::Text || (onlyShapedAhead && (o.stretch || o.shrink)))
             continue;
         FontSpec f = o.font;
         f.underline = false; // drawn by Pango, not a face of its own
@@ -303,6 +449,14 @@ void addFonts(const DataBandDef& data, std::vector<FontSpec>& fonts)
         addFonts(detail, fonts);
 }
 
+// The fonts of the texts a data band and its details repeat on every row.
+void addRepeatedFonts(const DataBandDef& data, std::vector<FontSpec>& fonts)
+{
+    addFonts(data.band, fonts, true);
+    for (const DataBandDef& detail : data.details)
+        addRepeatedFonts(detail, fonts);
+}
+
 } // namespace
 
 void TextLayouts::prepareInBackground()
@@ -312,7 +466,7 @@ void TextLayouts::prepareInBackground()
             std::shared_ptr<TextLayouts> layouts(new TextLayouts);
             FontSpec bold;
             bold.bold = true;
-            layouts->d->resolve({FontSpec(), bold});
+            layouts->d->resolve({FontSpec(), bold}, {});
             return layouts;
         });
     });
@@ -327,11 +481,14 @@ void TextLayouts::prepareInBackground(const Template& t)
     std::vector<FontSpec> fonts;
     for (const auto* band : {&m.reportTitle, &m.pageHeader, &m.pageFooter, &m.reportSummary})
         addFonts(*band, fonts);
-    for (const DataBandDef& data : m.dataBands)
+    std::vector<FontSpec> repeated;
+    for (const DataBandDef& data : m.dataBands) {
         addFonts(data, fonts);
-    instance = inBackground([earlier = instance, fonts] {
+        addRepeatedFonts(data, repeated);
+    }
+    instance = inBackground([earlier = instance, fonts, repeated] {
         std::shared_ptr<TextLayouts> layouts = earlier.get();
-        layouts->d->resolve(fonts);
+        layouts->d->resolve(fonts, repeated);
         return layouts;
     });
 }
@@ -359,6 +516,11 @@ TextLayouts::TextLayouts() : d(new Private)
 TextLayouts::~TextLayouts()
 {
     delete d;
+}
+
+void TextLayouts::shapeAhead(const TextItem& item)
+{
+    d->shapeAhead(item);
 }
 
 double TextLayouts::height(const TextItem& item)

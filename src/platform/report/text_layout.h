@@ -15,7 +15,8 @@ namespace jrx::report {
 // shaped once. Measuring during preparation and drawing afterwards use the
 // same layouts, which is what keeps every output in agreement.
 //
-// One instance serves the whole process (the library runs on one thread).
+// One instance serves the whole process (the library runs on one thread);
+// texts may be shaped ahead on threads of its own, see shapeAhead().
 class TextLayouts {
 public:
     // The longest text one object may hold, in UTF-16 code units. Wrapping
@@ -47,6 +48,14 @@ public:
     // process that exits while that thread still shapes text tears down the
     // font libraries under it and may crash on its way out.
     static void finishPreparation();
+
+    // Starts shaping the text on another thread when its face was found for
+    // that in advance (the faces of the texts data bands repeat on every row,
+    // by prepareInBackground(t)); otherwise does nothing. The calls below
+    // then take that layout, waiting for it if need be: the results are
+    // those of shaping here. Shaped ahead, texts of many rows are shaped at
+    // once while the rows are worked out.
+    void shapeAhead(const TextItem& item);
 
     // The height in points the text needs when laid out in item.box's width.
     double height(const TextItem& item);

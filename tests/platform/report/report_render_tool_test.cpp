@@ -90,6 +90,37 @@ TEST(ReportRenderTool, AFaceWrittenInManySizesIsOneFontOfThePdf)
         EXPECT_TRUE(text.contains(QString::fromUtf8(shown))) << shown;
 }
 
+TEST(ReportRenderTool, RowsShapedAheadShowTheirOwnTextsAndTellTheirCutTextOnce)
+{
+    // The tool shapes the rows' texts on other threads while it works the
+    // rows out; each row still shows its own text, and a text cut at its box
+    // on the last rows is told once, with the first row it was cut on.
+    const QString t = writeTemplate(QStringLiteral("rows.xml"), QStringLiteral(R"(<report version="1">
+  <queries><query name="Numbers"><sql>select generate_series(1, 300) as n</sql></query></queries>
+  <masterData name="Row" dataset="Numbers" height="6">
+    <text name="Label" width="60" height="6" size="9">แถว [&lt;Numbers."n"&gt;] Row [&lt;Numbers."n"&gt;]</text>
+    <text name="Note" x="60" width="20" height="6" size="9">[IIF(&lt;Numbers."n"&gt; &gt;= 295, 'ยาวเกินกล่อง ' + IntToStr(&lt;Numbers."n"&gt;) + ' too long for its box', 'สั้น')]</text>
+  </masterData>
+</report>)"));
+    const QString pdf = test::scratchDir(QStringLiteral("tool-rows")) + QStringLiteral("/r.pdf");
+    const ToolRun r =
+        render({t, QStringLiteral("--conn"), conn(QStringLiteral("postgres")), QStringLiteral("--pdf"), pdf});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QString text = test::pdfText(pdf);
+    qsizetype at = 0;
+    for (int n = 1; n <= 300; ++n) {
+        const QString row = QStringLiteral("แถว %1 Row %1 ").arg(n);
+        const qsizetype found = text.indexOf(row, at);
+        ASSERT_GE(found, 0) << "row " << n << " after character " << at;
+        at = found + row.size();
+    }
+    EXPECT_EQ(r.err.count(QStringLiteral("does not fit its box")), 1) << r.err.toStdString();
+    EXPECT_TRUE(
+        r.err.contains(QStringLiteral("text Note: the text does not fit its box and is cut: \"ยาวเกินกล่อง 295 "
+                                      "too long for its box\"")))
+        << r.err.toStdString();
+}
+
 TEST(ReportRenderTool, ErrorsNameTheTemplatePosition)
 {
     const QString t = writeTemplate(QStringLiteral("broken.xml"),
