@@ -2,9 +2,12 @@
 
 #include "platform/base/error.h"
 #include "platform/base/number_text.h"
+#include "platform/report/on_worker.h"
 
 #include <QIODevice>
+#include <algorithm>
 #include <cmath>
+#include <thread>
 #include <zlib.h>
 
 namespace jrx::report {
@@ -18,9 +21,21 @@ constexpr double kLargestNumber = 1e7;
 // in half the time.
 constexpr int kCompression = 4;
 
+QByteArray compressed(const QByteArray& data)
+{
+    uLongf size = compressBound(uLong(data.size()));
+    QByteArray packed(qsizetype(size), Qt::Uninitialized);
+    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(data.constData()),
+                  uLong(data.size()), kCompression) != Z_OK)
+        throw Error(QStringLiteral("a PDF stream of %1 bytes cannot be compressed").arg(data.size()));
+    packed.truncate(qsizetype(size));
+    return packed;
+}
+
 } // namespace
 
-PdfFile::PdfFile(QIODevice& out) : m_out(out)
+PdfFile::PdfFile(QIODevice& out)
+    : m_out(out), m_compressors(std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8))
 {
     // The second line's bytes above 127 tell transfer programs the file is binary.
     put("%PDF-1.5\n%\xE2\xE3\xCF\xD3\n");
@@ -57,27 +72,37 @@ void PdfFile::drain()
 
 void PdfFile::write(int number, const QByteArray& value)
 {
-    m_offsets.at(size_t(number - 1)) = m_offset;
-    put(QByteArray::number(number) + " 0 obj\n" + value + "\nendobj\n");
+    m_queue.push_back({number, value, {}});
+    settle(m_compressors);
 }
 
 void PdfFile::writeStream(int number, const QByteArray& data, const QByteArray& extra)
 {
-    uLongf size = compressBound(uLong(data.size()));
-    QByteArray packed(qsizetype(size), Qt::Uninitialized);
-    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(data.constData()),
-                  uLong(data.size()), kCompression) != Z_OK)
-        throw Error(QStringLiteral("a PDF stream of %1 bytes cannot be compressed").arg(data.size()));
-    packed.truncate(qsizetype(size));
-    m_offsets.at(size_t(number - 1)) = m_offset;
-    put(QByteArray::number(number) + " 0 obj\n<< /Length " + QByteArray::number(packed.size()) +
-        " /Filter /FlateDecode" + (extra.isEmpty() ? QByteArray() : ' ' + extra) + " >>\nstream\n");
-    put(packed);
-    put("\nendstream\nendobj\n");
+    m_queue.push_back({number, extra, onWorker([data] { return compressed(data); })});
+    settle(m_compressors);
+}
+
+void PdfFile::settle(size_t waiting)
+{
+    while (m_queue.size() > waiting) {
+        Queued& next = m_queue.front();
+        m_offsets.at(size_t(next.number - 1)) = m_offset;
+        if (next.packed.valid()) {
+            const QByteArray packed = next.packed.get();
+            put(QByteArray::number(next.number) + " 0 obj\n<< /Length " + QByteArray::number(packed.size()) +
+                " /Filter /FlateDecode" + (next.value.isEmpty() ? QByteArray() : ' ' + next.value) + " >>\nstream\n");
+            put(packed);
+            put("\nendstream\nendobj\n");
+        } else {
+            put(QByteArray::number(next.number) + " 0 obj\n" + next.value + "\nendobj\n");
+        }
+        m_queue.pop_front();
+    }
 }
 
 void PdfFile::finish(int catalog, int info)
 {
+    settle(0);
     const qint64 table = m_offset;
     QByteArray xref = "xref\n0 " + QByteArray::number(qsizetype(m_offsets.size()) + 1) + "\n0000000000 65535 f \n";
     for (const qint64 offset : m_offsets) {
@@ -101,19 +126,29 @@ void appendNumber(QByteArray& out, double value)
                         .arg(formatGeneral(value)));
     // Thousandths of a point are far below what a reader or printer shows.
     const long long thousandths = std::llround(value * 1000);
+    unsigned long long magnitude = thousandths < 0 ? 0ULL - (unsigned long long)thousandths : thousandths;
+    // Written backwards into a buffer and appended at once: a page holds
+    // tens of thousands of numbers.
+    char digits[32];
+    char* const end = digits + sizeof digits;
+    char* first = end;
+    unsigned fraction = unsigned(magnitude % 1000);
+    magnitude /= 1000;
+    if (fraction != 0) {
+        int places = 3;
+        for (; fraction % 10 == 0; fraction /= 10)
+            --places;
+        for (; places > 0; --places, fraction /= 10)
+            *--first = char('0' + fraction % 10);
+        *--first = '.';
+    }
+    do {
+        *--first = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
     if (thousandths < 0)
-        out += '-';
-    const unsigned long long magnitude = thousandths < 0 ? 0ULL - (unsigned long long)thousandths : thousandths;
-    out += QByteArray::number(magnitude / 1000);
-    unsigned long long fraction = magnitude % 1000;
-    if (fraction == 0)
-        return;
-    char digits[4] = {char('0' + fraction / 100), char('0' + fraction / 10 % 10), char('0' + fraction % 10), 0};
-    int length = 3;
-    while (digits[length - 1] == '0')
-        --length;
-    out += '.';
-    out.append(digits, length);
+        *--first = '-';
+    out.append(first, end - first);
 }
 
 QByteArray pdfNumber(double value)

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QString>
+#include <deque>
+#include <future>
 #include <vector>
 
 class QIODevice;
@@ -12,6 +14,10 @@ namespace jrx::report {
 // they are written, streams compressed, then the cross-reference table and
 // the trailer. A number may be taken before its object is written (a page
 // names the resources written after the last page).
+//
+// Streams are compressed on worker threads while the caller goes on (the next
+// page's operators): objects wait in their order until the streams before
+// them are compressed, so the file's bytes are the same as written one by one.
 class PdfFile {
 public:
     // The device stays the caller's. Open it unbuffered: a buffered file
@@ -23,6 +29,7 @@ public:
     // An object's value as it stands in the file ("<< /Type /Page ... >>").
     void write(int number, const QByteArray& value);
     // A stream; extra holds dictionary entries besides its length and filter.
+    // Raises jrx::Error, here or at a later call, when zlib refuses it.
     void writeStream(int number, const QByteArray& data, const QByteArray& extra = {});
     // The cross-reference table and the trailer. Every reserved number must
     // have been written.
@@ -32,11 +39,23 @@ public:
     // byte of the file).
     bool ok() const { return m_ok; }
 
+    PdfFile(const PdfFile&) = delete;
+    PdfFile& operator=(const PdfFile&) = delete;
+
 private:
+    // An object waiting for the streams before it.
+    struct Queued {
+        int number;
+        QByteArray value; // the object, or a stream's entries besides its length and filter
+        std::future<QByteArray> packed; // a stream's compressed bytes; not valid for other objects
+    };
+    void settle(size_t waiting);
     void put(const QByteArray& bytes);
     void drain();
 
     QIODevice& m_out;
+    std::deque<Queued> m_queue;
+    size_t m_compressors; // streams compressed at once
     QByteArray m_pending; // written to the device in large pieces
     qint64 m_offset = 0;
     std::vector<qint64> m_offsets; // by object number - 1; -1 until written

@@ -1,6 +1,7 @@
 #include "platform/report/pdf_fonts.h"
 
 #include "platform/base/error.h"
+#include "platform/report/on_worker.h"
 #include "platform/report/pdf_file.h"
 
 #include <QMap>
@@ -209,19 +210,27 @@ std::vector<std::pair<int, int>> PdfFonts::objects() const
 
 void PdfFonts::writeAll()
 {
+    // Each face is subset on a thread of its own (a few milliseconds for a
+    // Thai face); the fonts are written in their order.
+    std::vector<QMap<unsigned, int>> shown(m_fonts.size()); // widths in glyph order
+    std::vector<std::future<QByteArray>> subsets;
+    for (size_t i = 0; i < m_fonts.size(); ++i) {
+        const Font& f = *m_fonts[i];
+        for (auto it = f.widths.constBegin(); it != f.widths.constEnd(); ++it)
+            shown[i].insert(it.key(), it.value());
+        subsets.push_back(onWorker([face = f.face, &glyphs = shown[i]] { return subset(face, glyphs); }));
+    }
     for (size_t i = 0; i < m_fonts.size(); ++i) {
         const Font& f = *m_fonts[i];
         const double perUnit = 1000.0 / hb_face_get_upem(f.face);
-        QMap<unsigned, int> widths; // in glyph order
-        for (auto it = f.widths.constBegin(); it != f.widths.constEnd(); ++it)
-            widths.insert(it.key(), it.value());
+        const QMap<unsigned, int>& widths = shown[i];
         const QByteArray name = subsetTag(widths, int(i)) + '+' + postScriptName(f.face);
         hb_blob_t* cff = hb_face_reference_table(f.face, HB_TAG('C', 'F', 'F', ' '));
         const bool cffOutlines = hb_blob_get_length(cff) > 0;
         hb_blob_destroy(cff);
 
         const int fontFile = m_file.reserve();
-        const QByteArray data = subset(f.face, widths);
+        const QByteArray data = subsets[i].get();
         m_file.writeStream(fontFile, data,
                            cffOutlines ? QByteArrayLiteral("/Subtype /OpenType")
                                        : "/Length1 " + QByteArray::number(data.size()));

@@ -154,14 +154,14 @@ void decodeUtf8(const char* text, int length, std::u32string& out)
 
 void appendLiteral(QByteArray& out, unsigned glyph)
 {
+    char bytes[4];
+    int length = 0;
     for (const char byte : {char(glyph >> 8), char(glyph & 0xff)}) {
-        if (byte == '(' || byte == ')' || byte == '\\')
-            out += '\\';
-        if (byte == '\r')
-            out += "\\r";
-        else
-            out += byte;
+        if (byte == '(' || byte == ')' || byte == '\\' || byte == '\r')
+            bytes[length++] = '\\';
+        bytes[length++] = byte == '\r' ? 'r' : byte;
     }
+    out.append(bytes, length);
 }
 
 } // namespace

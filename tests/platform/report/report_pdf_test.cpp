@@ -5,6 +5,7 @@
 
 #include "platform/base/error.h"
 #include "platform/report/export.h"
+#include "platform/report/pdf_file.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -368,6 +369,42 @@ TEST(ReportPdf, AFailedWriteNamesTheFileAndKeepsTheOldOne)
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), QByteArray("the previous export"));
     EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList{QStringLiteral("D.PDF")}); // no half file left
+}
+
+// Every position, size and width on a page is written this way: to the
+// thousandth of a point, without trailing zeros or an exponent, and a
+// thousandth that rounds up carries into the digits before it.
+TEST(ReportPdf, NumbersAreWrittenToTheThousandthOfAPoint)
+{
+    const struct {
+        double value;
+        const char* written;
+    } cases[] = {
+        {0, "0"},
+        {1, "1"},
+        {-1, "-1"},
+        {10, "10"},
+        {0.5, "0.5"},
+        {0.05, "0.05"},
+        {0.001, "0.001"},
+        {-0.001, "-0.001"},
+        {0.0004, "0"},
+        {-0.0004, "0"},
+        {12.3456, "12.346"},
+        {-841.89, "-841.89"},
+        {100.1, "100.1"},
+        {0.9995, "1"},
+        {19.9999, "20"},
+        {595.28, "595.28"},
+        {1e7, "10000000"},
+        {-1e7, "-10000000"},
+        {1234567.891, "1234567.891"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pdfNumber(c.value), QByteArray(c.written)) << c.value;
+    QByteArray out = "12 ";
+    appendNumber(out, 0.25);
+    EXPECT_EQ(out, QByteArray("12 0.25")) << "appended to what is there";
 }
 
 TEST(ReportPdf, APositionThatIsNoFiniteNumberFailsTheExportAndKeepsTheOldFile)
