@@ -19,14 +19,17 @@ struct Outcome {
     int64_t rowsAffected = 0;
 };
 
-// A statement prepared on the server, run any number of times with one value
+// A statement prepared for the server, run any number of times with one value
 // per parameter of its ParsedStatement (NULL for monostate). It belongs to the
 // session it was prepared in; once that session has ended it is stale and the
-// caller prepares again.
+// caller prepares again. A driver may send the preparation with the first
+// execute(), so a faulty statement raises there; check() has the server see
+// it at once and raises then.
 class Statement {
 public:
     virtual ~Statement() = default;
     virtual bool stale() const = 0;
+    virtual void check() = 0;
     virtual Outcome execute(const std::vector<Value>& values) = 0;
 };
 

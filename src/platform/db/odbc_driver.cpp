@@ -368,6 +368,7 @@ public:
     }
 
     bool stale() const override { return m_handle.stale(); }
+    void check() override { } // SQLPrepare had the driver check it
 
     Outcome execute(const std::vector<Value>& values) override
     {

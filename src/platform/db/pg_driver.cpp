@@ -50,6 +50,7 @@ struct PgSession {
         int inputs = 0;
     };
     QHash<QString, ProcDescription> procedures;
+    int preparedCount = 0; // statements the server accepted in this session
     ~PgSession() { drop(); }
 
     // Sends with `send` and gives the server's answer: its first error, else
@@ -57,6 +58,12 @@ struct PgSession {
     // was sent (SQLSTATE 08003), and the call timeout's error when no answer
     // came in time.
     ResultPtr exchange(const std::function<int(PGconn*)>& send, const QString& statement);
+    // The same for several commands sent by `send` together and answered in
+    // one round trip (a pipeline with one sync point): every command's
+    // results in order, the first error followed by the server's notes of
+    // the commands it then skipped.
+    std::vector<ResultPtr> exchangeAll(const std::function<int(PGconn*)>& send, const QString& statement,
+                                       bool pipelined);
 
     // Ends the session without waiting for the server.
     void drop()
@@ -69,6 +76,7 @@ struct PgSession {
 
 private:
     bool standing();
+    void leavePipeline();
 };
 
 namespace {
@@ -100,10 +108,12 @@ bool waitForInput(PGconn* conn, std::optional<Clock::time_point> deadline)
     }
 }
 
-// Reads the answers of the command in progress into `kept` (the first error,
-// else the last result); false when the deadline passed first.
-bool readAnswers(PGconn* conn, std::optional<Clock::time_point> deadline, ResultPtr& kept)
+// Reads the answers of the command in progress, or of the pipeline up to its
+// sync point, into `results`; false when the deadline passed first.
+bool readAnswers(PGconn* conn, std::optional<Clock::time_point> deadline, bool pipelined,
+                 std::vector<ResultPtr>& results)
 {
+    bool endOfCommand = false;
     for (;;) {
         while (PQisBusy(conn)) {
             if (!waitForInput(conn, deadline))
@@ -112,13 +122,30 @@ bool readAnswers(PGconn* conn, std::optional<Clock::time_point> deadline, Result
                 break; // the link failed: PQgetResult tells so
         }
         PGresult* next = PQgetResult(conn);
-        if (!next)
-            return true;
-        if (kept && PQresultStatus(kept.get()) == PGRES_FATAL_ERROR)
+        if (!next) {
+            // In a pipeline each command's answers end so; two ends in a row,
+            // or a lost link, mean nothing more comes.
+            if (!pipelined || endOfCommand || PQstatus(conn) != CONNECTION_OK)
+                return true;
+            endOfCommand = true;
+            continue;
+        }
+        endOfCommand = false;
+        if (PQresultStatus(next) == PGRES_PIPELINE_SYNC) {
             PQclear(next);
-        else
-            kept = wrap(next);
+            return true;
+        }
+        results.push_back(wrap(next));
     }
+}
+
+// The server's answer to a call: its first error, else its last result.
+ResultPtr answerOf(std::vector<ResultPtr>& results)
+{
+    for (ResultPtr& result : results)
+        if (PQresultStatus(result.get()) == PGRES_FATAL_ERROR)
+            return std::move(result);
+    return results.empty() ? wrap(nullptr) : std::move(results.back());
 }
 
 // Asks the server to cancel the session's statement. The request goes on a
@@ -170,7 +197,7 @@ FieldKind kindOf(Oid type)
 
 QString connReason(PGconn* conn)
 {
-    return QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    return conn ? QString::fromUtf8(PQerrorMessage(conn)).trimmed() : QString();
 }
 
 [[noreturn]] void raise(PGconn* conn, const PGresult* result, const QString& statement)
@@ -232,39 +259,80 @@ bool PgSession::standing()
 
 ResultPtr PgSession::exchange(const std::function<int(PGconn*)>& send, const QString& statement)
 {
+    std::vector<ResultPtr> results = exchangeAll(send, statement, false);
+    return answerOf(results);
+}
+
+std::vector<ResultPtr> PgSession::exchangeAll(const std::function<int(PGconn*)>& send, const QString& statement,
+                                              bool pipelined)
+{
     if (!standing()) {
-        const QString reason = conn ? connReason(conn) : QString();
+        const QString reason = connReason(conn);
         throw DbError(reason.isEmpty() ? QStringLiteral("the session with the database server has ended") : reason,
                       QStringLiteral("08003"), statement);
     }
-    if (!send(conn))
+    if (pipelined && !PQenterPipelineMode(conn))
         raise(conn, nullptr, statement);
+    if (!send(conn) || (pipelined && !PQpipelineSync(conn))) {
+        const QString reason = connReason(conn);
+        leavePipeline();
+        throw DbError(reason.isEmpty() ? QStringLiteral("the server gave no answer") : reason, {}, statement);
+    }
     std::optional<Clock::time_point> deadline;
     if (callTimeoutSec > 0)
         deadline = Clock::now() + std::chrono::seconds(callTimeoutSec);
-    ResultPtr answer = wrap(nullptr);
-    if (readAnswers(conn, deadline, answer))
-        return answer;
+    std::vector<ResultPtr> results;
+    if (readAnswers(conn, deadline, pipelined, results)) {
+        leavePipeline();
+        return results;
+    }
 
     qCWarning(lcDb) << "no answer within" << callTimeoutSec << "s; cancelling" << statement;
     cancelInBackground(conn);
-    ResultPtr cancelled = wrap(nullptr);
+    std::vector<ResultPtr> cancelled;
     const int graceSec = std::min(callTimeoutSec, 5);
-    if (!readAnswers(conn, Clock::now() + std::chrono::seconds(graceSec), cancelled))
+    if (readAnswers(conn, Clock::now() + std::chrono::seconds(graceSec), pipelined, cancelled))
+        leavePipeline();
+    else
         drop(); // the server is out of reach: a later call connects afresh
     throw callTimeoutError(callTimeoutSec, statement);
 }
 
+// A session left in pipeline mode with answers outstanding could not run
+// another call in order, so it is dropped: a later call connects afresh.
+void PgSession::leavePipeline()
+{
+    if (conn && PQpipelineStatus(conn) != PQ_PIPELINE_OFF && !PQexitPipelineMode(conn))
+        drop();
+}
+
 namespace {
 
+// The parameter number of "could not determine data type of parameter $N".
+int undeterminedParam(const PGresult* result)
+{
+    if (qstrcmp(PQresultErrorField(result, PG_DIAG_SQLSTATE), "42P18") != 0)
+        return 0;
+    const QByteArray message = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
+    const qsizetype dollar = message.lastIndexOf('$');
+    return dollar < 0 ? 0 : message.mid(dollar + 1).toInt();
+}
+
+constexpr Oid kTextOid = 25;
+
+// A statement of the session. The server first sees it with its first call:
+// a named statement is prepared in the same round trip as its first run, a
+// statement behind the pooler goes whole with every run. check() has the
+// server look at it before any run.
 class PgStatement : public Statement {
 public:
-    PgStatement(std::weak_ptr<PgSession> session, PgSession::KeptStatement prepared, QString text, bool kept)
+    PgStatement(std::weak_ptr<PgSession> session, PgSession::KeptStatement prepared, QString text, bool accepted)
         : m_session(std::move(session)),
           m_prepared(std::move(prepared)),
           m_text(std::move(text)),
           m_utf8(m_text.toUtf8()),
-          m_kept(kept)
+          m_accepted(accepted),
+          m_kept(accepted)
     {
     }
 
@@ -272,7 +340,7 @@ public:
     {
         // The server keeps a prepared statement until its session ends; one
         // that is not kept for reuse is let go while the session lasts.
-        if (m_kept || m_prepared.name.isEmpty())
+        if (m_kept || !m_accepted || m_prepared.name.isEmpty())
             return;
         const auto session = m_session.lock();
         if (!session || PQstatus(session->conn) != CONNECTION_OK)
@@ -288,29 +356,25 @@ public:
 
     bool stale() const override { return m_session.expired(); }
 
+    void check() override
+    {
+        if (!m_accepted)
+            call(session(), std::nullopt);
+    }
+
     Outcome execute(const std::vector<Value>& values) override
     {
-        const auto session = m_session.lock();
-        if (!session)
-            throw DbError(QStringLiteral("the connection is closed"), {}, m_text);
-        const int paramCount = static_cast<int>(m_prepared.types.size());
+        PgSession& live = session();
+        const size_t paramCount = m_prepared.types.size();
         std::vector<QByteArray> texts(paramCount);
         std::vector<const char*> pointers(paramCount, nullptr);
-        for (int i = 0; i < paramCount; ++i) {
-            if (i < static_cast<int>(values.size()) && !std::holds_alternative<std::monostate>(values[i])) {
+        for (size_t i = 0; i < paramCount; ++i) {
+            if (i < values.size() && !std::holds_alternative<std::monostate>(values[i])) {
                 texts[i] = valueAsText(values[i]).toUtf8();
                 pointers[i] = texts[i].constData();
             }
         }
-        const ResultPtr result = session->exchange(
-            [&](PGconn* conn) {
-                return m_prepared.name.isEmpty()
-                    ? PQsendQueryParams(conn, m_utf8.constData(), paramCount, m_prepared.types.data(), pointers.data(),
-                                        nullptr, nullptr, 0)
-                    : PQsendQueryPrepared(conn, m_prepared.name.constData(), paramCount, pointers.data(), nullptr,
-                                          nullptr, 0);
-            },
-            m_text);
+        const ResultPtr result = call(live, pointers.data());
         Outcome outcome;
         switch (PQresultStatus(result.get())) {
         case PGRES_TUPLES_OK:
@@ -321,15 +385,92 @@ public:
             outcome.rowsAffected = QByteArray(PQcmdTuples(result.get())).toLongLong();
             return outcome;
         default:
-            raise(session->conn, result.get(), m_text);
+            raise(live.conn, result.get(), m_text);
         }
     }
 
 private:
+    PgSession& session() const
+    {
+        const auto session = m_session.lock();
+        if (!session)
+            throw DbError(QStringLiteral("the connection is closed"), {}, m_text);
+        return *session; // the driver holds it while its statements run
+    }
+
+    // Runs the statement with these parameter texts (one per parameter), or
+    // without any only has the server prepare it, and gives the answer;
+    // raises the server's error.
+    // Unknown types let the server infer each parameter from its place; one
+    // whose place says nothing (":p is null" alone) is sent again as text.
+    ResultPtr call(PgSession& session, std::optional<const char* const*> values)
+    {
+        for (;;) {
+            const bool preparing = !m_accepted && !m_prepared.name.isEmpty();
+            const bool pipelined = preparing && values.has_value();
+            std::vector<ResultPtr> results =
+                session.exchangeAll([&](PGconn* conn) { return send(conn, values, preparing); }, m_text, pipelined);
+            // The first answer is the preparation's where one was sent.
+            const bool accepted = !results.empty() &&
+                (preparing ? PQresultStatus(results.front().get()) == PGRES_COMMAND_OK
+                           : PQresultStatus(results.back().get()) != PGRES_FATAL_ERROR);
+            ResultPtr answer = answerOf(results);
+            if (accepted) {
+                accept(session);
+                if (!pipelined || PQresultStatus(answer.get()) != PGRES_FATAL_ERROR)
+                    return answer;
+            } else if (retypeUndetermined(answer.get())) {
+                continue;
+            }
+            raise(session.conn, answer.get(), m_text);
+        }
+    }
+
+    int send(PGconn* conn, std::optional<const char* const*> values, bool preparing)
+    {
+        const int count = static_cast<int>(m_prepared.types.size());
+        const char* name = m_prepared.name.constData();
+        if (!values)
+            return PQsendPrepare(conn, name, m_utf8.constData(), count, m_prepared.types.data());
+        if (m_prepared.name.isEmpty())
+            return PQsendQueryParams(conn, m_utf8.constData(), count, m_prepared.types.data(), *values, nullptr,
+                                     nullptr, 0);
+        if (preparing && !PQsendPrepare(conn, name, m_utf8.constData(), count, m_prepared.types.data()))
+            return 0;
+        return PQsendQueryPrepared(conn, name, count, *values, nullptr, nullptr, 0);
+    }
+
+    // After "could not determine data type of parameter $N": true when that
+    // parameter may go as text instead.
+    bool retypeUndetermined(const PGresult* answer)
+    {
+        const int undetermined = undeterminedParam(answer);
+        if (undetermined < 1 || undetermined > static_cast<int>(m_prepared.types.size()) ||
+            m_prepared.types[undetermined - 1] != 0)
+            return false;
+        m_prepared.types[undetermined - 1] = kTextOid;
+        return true;
+    }
+
+    // The server took the statement: the session remembers it for the next
+    // query of the same text while it has room.
+    void accept(PgSession& session)
+    {
+        if (m_accepted)
+            return;
+        m_accepted = true;
+        ++session.preparedCount;
+        if (session.kept.size() < PgSession::kKeptStatements && !session.kept.contains(m_text)) {
+            session.kept.insert(m_text, m_prepared);
+            m_kept = true;
+        }
+    }
+
     std::weak_ptr<PgSession> m_session;
     PgSession::KeptStatement m_prepared;
     QString m_text;
     QByteArray m_utf8;
+    bool m_accepted; // the server holds it, or (behind the pooler) its types are settled
     bool m_kept; // the session's: it outlives this statement
 };
 
@@ -345,18 +486,6 @@ select quote_ident(n.nspname) || '.' || quote_ident(p.proname), p.prokind,
  where p.proname = $1
    and (($2::text is null and pg_function_is_visible(p.oid)) or n.nspname = $2::text)
  order by p.oid, a.ord)";
-
-constexpr Oid kTextOid = 25;
-
-// The parameter number of "could not determine data type of parameter $N".
-int undeterminedParam(const PGresult* result)
-{
-    if (qstrcmp(PQresultErrorField(result, PG_DIAG_SQLSTATE), "42P18") != 0)
-        return 0;
-    const QByteArray message = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
-    const qsizetype dollar = message.lastIndexOf('$');
-    return dollar < 0 ? 0 : message.mid(dollar + 1).toInt();
-}
 
 ParamDirection directionOf(char mode)
 {
@@ -494,31 +623,13 @@ std::unique_ptr<Statement> PgDriver::prepareText(const QString& text, int paramC
     PgSession::KeptStatement prepared;
     if (!m_session->unnamedOnly)
         prepared.name = "jrx_" + QByteArray::number(++m_session->nextStatement);
-    const QByteArray utf8 = text.toUtf8();
-    // Unknown types let the server infer each parameter from its place. A
-    // parameter whose place says nothing (":p is null" alone) is taken as text.
-    // Parsed as the unnamed statement, this only learns those types (and
-    // reports a faulty statement now); each execution parses it again.
     prepared.types.assign(paramCount, 0);
-    for (;;) {
-        const ResultPtr result = m_session->exchange(
-            [&](PGconn* conn) {
-                return PQsendPrepare(conn, prepared.name.constData(), utf8.constData(), paramCount,
-                                     prepared.types.data());
-            },
-            text);
-        if (PQresultStatus(result.get()) == PGRES_COMMAND_OK)
-            break;
-        const int undetermined = undeterminedParam(result.get());
-        if (undetermined < 1 || undetermined > paramCount || prepared.types[undetermined - 1] != 0)
-            raise(m_session->conn, result.get(), text);
-        prepared.types[undetermined - 1] = kTextOid;
-    }
-    ++m_preparedCount;
-    const bool keep = m_session->kept.size() < PgSession::kKeptStatements;
-    if (keep)
-        m_session->kept.insert(text, prepared);
-    return std::make_unique<PgStatement>(m_session, std::move(prepared), text, keep);
+    return std::make_unique<PgStatement>(m_session, std::move(prepared), text, false);
+}
+
+int PgDriver::preparedCount() const
+{
+    return m_session ? m_session->preparedCount : 0;
 }
 
 std::unique_ptr<Statement> PgDriver::prepare(const ParsedStatement& statement)

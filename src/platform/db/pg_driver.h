@@ -10,7 +10,8 @@ struct PgSession;
 
 // PostgreSQL through libpq. Every statement is a server-side prepared
 // statement whose parameters go as text of unknown type, so the server infers
-// each one's type from where it stands in the statement. Behind a transaction
+// each one's type from where it stands in the statement; it is prepared in the
+// round trip of its first run. Behind a transaction
 // pooler (ConnectionSettings::behindTransactionPooler) no statement is kept on
 // the server: each one goes with its parameters in one exchange, and only the
 // parameter types and procedure descriptions are remembered, on this side. Dates go as
@@ -25,7 +26,7 @@ public:
 
     std::unique_ptr<Statement> prepare(const ParsedStatement& statement) override;
     std::unique_ptr<ProcCall> prepareProc(const QString& name) override;
-    int preparedCount() const override { return m_preparedCount; }
+    int preparedCount() const override;
 
     void begin() override;
     void commit() override;
@@ -36,7 +37,6 @@ private:
     std::unique_ptr<Statement> prepareText(const QString& text, int paramCount);
 
     std::shared_ptr<PgSession> m_session;
-    int m_preparedCount = 0;
     bool m_inTransaction = false;
 };
 

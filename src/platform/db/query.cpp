@@ -135,7 +135,9 @@ Outcome Query::run(bool prepareOnly)
     Outcome outcome;
     m_connection->run([&](Driver&) {
         Statement& prepared = preparedStatement();
-        if (!prepareOnly)
+        if (prepareOnly)
+            prepared.check();
+        else
             outcome = prepared.execute(m_parsed->values);
     });
     return outcome;

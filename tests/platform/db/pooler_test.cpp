@@ -63,11 +63,15 @@ TEST_F(PoolerTest, StatementsRunOnlyWhenTheDriverIsToldOfThePooler)
             for (int round = 0; round < 3; ++round)
                 EXPECT_EQ(rateOf(1), 7.0L);
         } else {
-            // Prepared on one server connection, executed on the next.
+            // The first run carries its preparation in its own transaction;
+            // a later run lands on another server connection, which lacks it.
+            int runs = 0;
             try {
-                rateOf(1);
-                ADD_FAILURE() << "a named statement ran behind the pooler";
+                for (; runs < 4; ++runs)
+                    EXPECT_EQ(rateOf(1), 7.0L);
+                ADD_FAILURE() << "a named statement ran behind the pooler on every server connection";
             } catch (const DbError& e) {
+                EXPECT_EQ(runs, 1);
                 EXPECT_TRUE(e.message().contains("prepared statement")) << e.message().toStdString();
             }
         }

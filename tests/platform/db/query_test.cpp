@@ -266,6 +266,70 @@ TEST_P(QueryTest, ServerErrorsCarryTheServersMessage)
     }
 }
 
+// Whether the server first sees a statement when it is prepared or with its
+// first run, its refusal comes from that call, with the server's words.
+TEST_P(QueryTest, AFaultyStatementIsRefusedByPrepareAndByItsFirstRun)
+{
+    const struct {
+        const char* name;
+        QStringList lines;
+        const char* told; // in the server's message
+        const char* state;
+    } cases[] = {
+        {"missing table", {"select * from no_such_table"}, "no_such_table", "42P01"},
+        {"missing column", {"select no_such_column from tax", "where id = :id"}, "no_such_column", "42703"},
+        {"syntax", {"select code from tax wher id = :id"}, "syntax error", "42601"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool prepareFirst : {true, false}) {
+            if (prepareFirst && GetParam() == Via::Odbc)
+                continue; // psqlODBC leaves the check to the statement's first run
+            SCOPED_TRACE(prepareFirst ? "prepare()" : "open()");
+            auto q = query(c.lines);
+            if (q->paramNames().contains("id"))
+                q->setParamInteger("id", 1);
+            try {
+                if (prepareFirst)
+                    q->prepare();
+                else
+                    q->open();
+                FAIL() << "no error";
+            } catch (const DbError& e) {
+                EXPECT_TRUE(e.message().contains(c.told)) << e.message().toStdString();
+                EXPECT_EQ(e.sqlState(), c.state);
+            }
+            EXPECT_FALSE(q->active());
+        }
+    }
+    auto sound = query({"select count(*) n from tax"});
+    sound->open();
+    EXPECT_EQ(sound->fieldAsInteger("n"), 3) << "the session still serves";
+}
+
+// A statement whose first run fails once the server has taken it (a division
+// by zero) runs again with other values.
+TEST_P(QueryTest, AStatementWhoseFirstRunFailedRunsAgain)
+{
+    auto q = query({"select 10 / :n as q"});
+    const struct {
+        int n;
+        const char* state; // empty: runs
+        int quotient;
+    } runs[] = {{0, "22012", 0}, {5, "", 2}, {0, "22012", 0}, {2, "", 5}};
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.n);
+        q->setParamInteger("n", run.n);
+        try {
+            q->open();
+            EXPECT_STREQ(run.state, "");
+            EXPECT_EQ(q->fieldAsInteger("q"), run.quotient);
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.sqlState(), run.state) << e.message().toStdString();
+        }
+    }
+}
+
 TEST_P(QueryTest, ASharedQueryReopenedAThousandTimesIsPreparedOnce)
 {
     auto q = query({"select d.code, d.prefix, d.lastno, d.documentlength, d.autorun ", "from documentno d ",
