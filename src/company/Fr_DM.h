@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <optional>
 
 namespace jrx::db {
 class Connection;
@@ -160,6 +161,12 @@ public:
     // PGDATA's before-connect step: re-reads the kind into DmConfig's
     // DatabaseType and calls ConnectDatabase with it.
     void PGDATABeforeConnect();
+    // Starts the company connection on a thread of its own, with the settings
+    // ConnectDatabase would give it for this kind, server and database, so
+    // that the start-up's other work overlaps it; the module's first connect
+    // takes it over. Only once the configuration lists the database. Nothing
+    // for an unknown kind.
+    static void ConnectAhead(const QString& DatabaseType, const QString& Server, const QString& DatabaseName);
 
     // --- Document numbering -------------------------------------------------
 
@@ -236,6 +243,11 @@ public:
 private:
     // PGDATA's settings before ConnectDatabase applies the files.
     static jrx::db::ConnectionSettings initialSettings();
+    // `base` with the kind, server and database applied; none for an unknown kind.
+    static std::optional<jrx::db::ConnectionSettings> companySettings(const jrx::db::ConnectionSettings& base,
+                                                                      const QString& DatabaseType,
+                                                                      const QString& Server,
+                                                                      const QString& DatabaseName);
     void makeSharedQuery(jrx::db::Query*& field, const QStringList& lines);
     jrx::TDateTime serverDateTime(const QString& pgStatement);
 };

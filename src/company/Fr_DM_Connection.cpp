@@ -13,13 +13,27 @@ jrx::db::ConnectionSettings TDM::initialSettings()
     return jrx::core::defaultConnectionSettings(QStringLiteral("wep"));
 }
 
+std::optional<jrx::db::ConnectionSettings> TDM::companySettings(const jrx::db::ConnectionSettings& base,
+                                                                const QString& DatabaseType, const QString& Server,
+                                                                const QString& DatabaseName)
+{
+    return jrx::core::moduleConnectionSettings(base, DatabaseType, Server,
+                                               jrx::core::asciiLower(jrx::core::trimBlanks(DatabaseName)));
+}
+
+void TDM::ConnectAhead(const QString& DatabaseType, const QString& Server, const QString& DatabaseName)
+{
+    if (const auto settings = companySettings(initialSettings(), DatabaseType, Server, DatabaseName))
+        jrx::db::connectAhead(*settings);
+}
+
 bool TDM::ConnectDatabase(const QString& DatabaseType)
 {
     DmConfig->DatabaseName = jrx::core::asciiLower(jrx::core::trimBlanks(DmConfig->DatabaseName));
     DmConfig->ParamNo = jrx::core::trimBlanks(DmConfig->ParamNo);
 
-    const auto settings = jrx::core::moduleConnectionSettings(PGDATA->settings(), DatabaseType,
-                                                              DmConfig->GetServerList(), DmConfig->DatabaseName);
+    const auto settings =
+        companySettings(PGDATA->settings(), DatabaseType, DmConfig->GetServerList(), DmConfig->DatabaseName);
     if (!settings) {
         jrx::core::uiServices().showPlainMessage(jrx::core::unknownDatabaseKindMessage(DatabaseType));
         return true;

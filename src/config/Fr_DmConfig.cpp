@@ -137,6 +137,7 @@ bool TDmConfig::GetCompanyConfig(const QString& DBName)
         ShowMessage(QStringLiteral("Not Found Database : ") + DBName);
         return false;
     }
+    emit CompanyFound();
 
     const jrx::db::Query& row = *QCompanyConfig;
     const auto text = [&row](const char* column) { return row.fieldAsText(QLatin1String(column)); };

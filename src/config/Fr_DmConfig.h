@@ -161,6 +161,12 @@ public:
     // " " + the menu's trimmed description + " " for MenuId, or "".
     QString FormCaption();
 
+signals:
+    // GetCompanyConfig found the company's row (the configuration lists the
+    // database) and is about to read the rest; the start-up connects to the
+    // company database from here while those queries run.
+    void CompanyFound();
+
 private:
     // PGDmConfig's settings before its before-connect step applies the files.
     static jrx::db::ConnectionSettings initialSettings();

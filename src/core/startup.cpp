@@ -49,20 +49,22 @@ void useLogFile(const QString& path)
     }
 }
 
-// Connecting is much of a start-up, so the configuration connection, which
-// the start-up makes first whatever the arguments, is made on a thread of its
-// own while the module is made; the module takes it over when it connects. The company connection is not: the server must see nothing of
-// a company database before the configuration has found it. Without the
-// kind file nothing is made here: the configuration module creates it or
+// The kind and server files as the start-up finds them; without the kind
+// file nothing is connected ahead: the configuration module creates it or
 // tells the user.
-void connectConfigurationAhead()
+struct ProgramFiles {
+    std::optional<QString> kind;
+    QString server;
+};
+
+ProgramFiles readProgramFiles()
 {
     const QString folder = jrx::core::programFolder();
-    const std::optional<QString> kind = jrx::core::readFirstLine(folder + jrx::core::kDatabaseKindFile);
-    if (!kind)
-        return;
-    const QString server = jrx::core::readFirstLine(folder + jrx::core::kServerFile).value_or(QString());
-    TDmConfig::ConnectAhead(*kind, server);
+    ProgramFiles files;
+    files.kind = jrx::core::readFirstLine(folder + jrx::core::kDatabaseKindFile);
+    if (files.kind)
+        files.server = jrx::core::readFirstLine(folder + jrx::core::kServerFile).value_or(QString());
+    return files;
 }
 
 void runStartup(const QStringList& args)
@@ -73,7 +75,15 @@ void runStartup(const QStringList& args)
     // A session made ahead that its module did not take (a failure on the
     // way) goes when the start-up ends.
     const auto dropUntaken = qScopeGuard(jrx::db::dropConnectionsMadeAhead);
-    connectConfigurationAhead();
+    // Connecting is much of a start-up, so each connection is made on a
+    // thread of its own while the start-up goes on, and its module takes it
+    // over when it connects: the configuration's at once, the company's as
+    // soon as the configuration lists the database (the server must see
+    // nothing of a company database before), while the configuration's other
+    // start-up queries run.
+    const ProgramFiles files = readProgramFiles();
+    if (files.kind)
+        TDmConfig::ConnectAhead(*files.kind, files.server);
     // No application object is made here: nothing of the services needs one,
     // and the user interface makes its own when it first shows a window.
 
@@ -85,8 +95,15 @@ void runStartup(const QStringList& args)
     // The short date format needs no setting: every layer writes and reads
     // dates as DD/MM/YYYY.
 
-    if (!DmConfig->GetCompanyConfig(asciiUpper(DmConfig->DatabaseName)))
-        return;
+    {
+        const QMetaObject::Connection companyFound = QObject::connect(DmConfig, &TDmConfig::CompanyFound, [&files] {
+            if (files.kind)
+                TDM::ConnectAhead(*files.kind, files.server, DmConfig->DatabaseName);
+        });
+        const auto startupOnly = qScopeGuard([&companyFound] { QObject::disconnect(companyFound); });
+        if (!DmConfig->GetCompanyConfig(asciiUpper(DmConfig->DatabaseName)))
+            return;
+    }
 
     DmConfig->QUserName->close();
     DmConfig->QUserName->setParamInteger(QStringLiteral("UserId"), DmConfig->UserId);
