@@ -9,6 +9,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 #include "printing/Fr_DocPrintForm_2010.h"
+#include "support/test_db.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -22,8 +23,11 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 using namespace jrx::test;
 
@@ -176,6 +180,51 @@ TEST_F(Startup, ServerHearsOfTheCompanyDatabaseOnlyOnceTheConfigurationListsIt)
         BoxRecorder quiet;
         JRXLibClose();
     }
+}
+
+// The configuration's user query is held up (another session holds the user
+// table): meanwhile the company database already has the start-up's session,
+// made once the configuration listed it, and the module takes that one over.
+TEST_F(Startup, TheCompanyIsConnectedWhileTheConfigurationsLaterQueriesRun)
+{
+    auto holder = openTestConnection(QStringLiteral("jrx_config_mkp"));
+    auto observer = openTestConnection(QStringLiteral("postgres"));
+    const int holderPid = backendPid(*holder);
+    holder->StartTransaction();
+    execSql(*holder, QStringLiteral("lock table username in access exclusive mode"));
+
+    // Polls until the statement gives a row, or ten seconds pass; 0 then.
+    const auto awaitPid = [&observer](const QString& statement) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (;;) {
+            const int pid = scalarSql(*observer, statement).toInt();
+            if (pid != 0 || std::chrono::steady_clock::now() > deadline)
+                return pid;
+            QThread::msleep(20);
+        }
+    };
+    int userQueryPid = 0;
+    int companyPidWhileHeld = 0;
+    std::thread releaser([&] {
+        userQueryPid =
+            awaitPid(QStringLiteral("select pid from pg_stat_activity where datname = 'jrx_config_mkp' "
+                                    "and wait_event_type = 'Lock' and query ilike '%from username%'"));
+        companyPidWhileHeld =
+            awaitPid(QStringLiteral("select pid from pg_stat_activity where datname = 'shop01' and backend_start > "
+                                    "(select backend_start from pg_stat_activity where pid = %1)")
+                         .arg(holderPid));
+        holder->Rollback();
+    });
+    {
+        BoxRecorder boxes;
+        JRXLibStartup({"host", "12", "7", "shop01", "a"});
+        releaser.join();
+        EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(" | ").toStdString();
+    }
+    EXPECT_NE(userQueryPid, 0) << "the user query did not wait for the table";
+    EXPECT_NE(companyPidWhileHeld, 0) << "no company session while the configuration's user query waited";
+    ASSERT_NE(DM, nullptr);
+    EXPECT_EQ(backendPid(*DM->PGDATA), companyPidWhileHeld);
 }
 
 TEST_F(Startup, ConversionErrorIsShownByTheDefaultErrorReport)
