@@ -182,6 +182,63 @@ void shapeSample(PangoContext* context, const FontSpec& font)
     g_object_unref(l);
 }
 
+// As many as the cores allow beside the one preparing, up to four: the
+// rows' texts are shaped about four times faster than they are worked out.
+size_t threadsAhead()
+{
+    return std::min<size_t>(4, std::max(1u, std::thread::hardware_concurrency()) - 1);
+}
+
+// Faces found in font maps of their own, for an instance to take in.
+struct FoundFaces {
+    std::vector<FontMap> maps;
+    std::vector<std::vector<FaceKey>> facesOf; // of each map
+    std::vector<FontMap> aheadMaps; // for the threads that shape ahead, each with every one of aheadFaces
+    std::vector<FaceKey> aheadFaces;
+};
+
+// Finds the faces of `fonts` in new font maps side by side, and those of
+// `repeated` also in a map for each thread that shapes ahead; waits until
+// all are found. Needs no instance, so that it may run beside the one being
+// made.
+FoundFaces findFaces(const std::vector<FontSpec>& fonts, const std::vector<FontSpec>& repeated)
+{
+    FoundFaces found;
+    const size_t count = std::min(fonts.size(), kMaxFontMapsAtOnce);
+    found.maps.resize(count);
+    found.facesOf.resize(count);
+    if (!repeated.empty())
+        found.aheadMaps.resize(threadsAhead());
+    for (const FontSpec& f : repeated)
+        found.aheadFaces.push_back(FaceKey(f));
+    std::vector<std::function<void()>> work;
+    for (size_t group = 0; group < count; ++group)
+        work.push_back([&, group] {
+            found.maps[group] = FontMap::make();
+            for (size_t i = group; i < fonts.size(); i += count) {
+                shapeSample(found.maps[group].context, fonts[i]);
+                found.facesOf[group].push_back(FaceKey(fonts[i]));
+            }
+        });
+    for (FontMap& m : found.aheadMaps)
+        work.push_back([&] {
+            m = FontMap::make();
+            for (const FontSpec& f : repeated)
+                shapeSample(m.context, f);
+        });
+    std::vector<std::thread> threads;
+    for (const std::function<void()>& w : work) {
+        try {
+            threads.emplace_back(w);
+        } catch (const std::system_error&) {
+            w(); // no thread to spare: found here, one after the other
+        }
+    }
+    for (std::thread& t : threads)
+        t.join();
+    return found;
+}
+
 } // namespace
 
 struct TextLayouts::Private {
@@ -235,59 +292,31 @@ struct TextLayouts::Private {
         cache.clear();
     }
 
-    // Finds the faces of fonts not found yet, in new font maps side by side,
-    // and those of `repeated` also in the maps of the threads that shape
-    // ahead; waits until all are found.
-    void resolve(const std::vector<FontSpec>& fonts, const std::vector<FontSpec>& repeated)
+    // Takes in faces found apart: the maps that serve faces not served yet,
+    // and the maps of the threads that shape ahead unless there are some.
+    void take(FoundFaces&& found)
     {
-        std::vector<FontSpec> unknown, unknownAhead;
-        for (const FontSpec& f : fonts)
-            if (!mapOfFace.contains(FaceKey(f)))
-                unknown.push_back(f);
-        for (const FontSpec& f : repeated)
-            if (!aheadFaces.contains(FaceKey(f)))
-                unknownAhead.push_back(f);
-        const size_t count = std::min(unknown.size(), kMaxFontMapsAtOnce);
-        std::vector<FontMap> made(count);
-        if (aheadMaps.empty() && !unknownAhead.empty())
-            aheadMaps.resize(threadsAhead());
-        std::vector<std::function<void()>> work;
-        for (size_t group = 0; group < count; ++group)
-            work.push_back([&, group] {
-                made[group] = FontMap::make();
-                for (size_t i = group; i < unknown.size(); i += count)
-                    shapeSample(made[group].context, unknown[i]);
-            });
-        for (FontMap& m : aheadMaps)
-            work.push_back([&] {
-                if (!m.map)
-                    m = FontMap::make();
-                for (const FontSpec& f : unknownAhead)
-                    shapeSample(m.context, f);
-            });
-        std::vector<std::thread> threads;
-        for (const std::function<void()>& w : work) {
-            try {
-                threads.emplace_back(w);
-            } catch (const std::system_error&) {
-                w(); // no thread to spare: found here, one after the other
-            }
+        for (size_t m = 0; m < found.maps.size(); ++m) {
+            bool serves = false;
+            for (const FaceKey& f : found.facesOf[m])
+                if (!mapOfFace.contains(f)) {
+                    mapOfFace.insert(f, maps.size());
+                    serves = true;
+                }
+            if (serves)
+                maps.push_back(found.maps[m]);
+            else
+                found.maps[m].release();
         }
-        for (std::thread& t : threads)
-            t.join();
-        for (size_t group = 0; group < count; ++group) {
-            for (size_t i = group; i < unknown.size(); i += count)
-                mapOfFace.insert(FaceKey(unknown[i]), maps.size());
-            maps.push_back(made[group]);
+        if (!aheadMaps.empty() || !aheadThreads.empty()) {
+            for (FontMap& m : found.aheadMaps)
+                m.release();
+            return;
         }
-        if (!aheadMaps.empty())
-            for (const FontSpec& f : unknownAhead)
-                aheadFaces.insert(FaceKey(f));
+        aheadMaps = std::move(found.aheadMaps);
+        for (const FaceKey& f : found.aheadFaces)
+            aheadFaces.insert(f);
     }
-
-    // As many as the cores allow beside the one preparing, up to four: the
-    // rows' texts are shaped about four times faster than they are worked out.
-    static size_t threadsAhead() { return std::min<size_t>(4, std::max(1u, std::thread::hardware_concurrency()) - 1); }
 
     void shapeAhead(const TextItem& item)
     {
@@ -466,7 +495,7 @@ void TextLayouts::prepareInBackground()
             std::shared_ptr<TextLayouts> layouts(new TextLayouts);
             FontSpec bold;
             bold.bold = true;
-            layouts->d->resolve({FontSpec(), bold}, {});
+            layouts->d->take(findFaces({FontSpec(), bold}, {}));
             return layouts;
         });
     });
@@ -487,8 +516,9 @@ void TextLayouts::prepareInBackground(const Template& t)
         addRepeatedFonts(data, repeated);
     }
     instance = inBackground([earlier = instance, fonts, repeated] {
+        FoundFaces found = findFaces(fonts, repeated); // while the earlier preparation still runs
         std::shared_ptr<TextLayouts> layouts = earlier.get();
-        layouts->d->resolve(fonts, repeated);
+        layouts->d->take(std::move(found));
         return layouts;
     });
 }
