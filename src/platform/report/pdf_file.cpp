@@ -158,11 +158,22 @@ QByteArray pdfNumber(double value)
     return out;
 }
 
+void appendUtf16Hex(QByteArray& out, const QString& text, const char* digits)
+{
+    const qsizetype start = out.size();
+    out.resize(start + text.size() * 4);
+    char* p = out.data() + start;
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        for (const int shift : {12, 8, 4, 0})
+            *p++ = digits[(unit >> shift) & 0xf];
+    }
+}
+
 QByteArray pdfTextString(const QString& text)
 {
     QByteArray out = "<FEFF";
-    for (const QChar c : text)
-        out += QByteArray::number(c.unicode(), 16).rightJustified(4, '0').toUpper();
+    appendUtf16Hex(out, text, "0123456789ABCDEF");
     return out + '>';
 }
 

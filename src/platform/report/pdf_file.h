@@ -67,6 +67,9 @@ private:
 // an infinity or a magnitude above ten million points.
 void appendNumber(QByteArray& out, double value);
 QByteArray pdfNumber(double value);
+// The text's UTF-16 code units in hex, four digits each, taken from `digits`
+// ("0123456789ABCDEF" or the same in small letters).
+void appendUtf16Hex(QByteArray& out, const QString& text, const char* digits);
 // A text string of the document information: UTF-16 with its byte order mark, in hex.
 QByteArray pdfTextString(const QString& text);
 

@@ -55,14 +55,6 @@ struct PdfFonts::Font {
 
 namespace {
 
-QByteArray utf16Hex(const QString& text)
-{
-    QByteArray out;
-    for (const QChar c : text)
-        out += QByteArray::number(c.unicode(), 16).rightJustified(4, '0');
-    return out;
-}
-
 QByteArray glyphHex(unsigned glyph)
 {
     return '<' + QByteArray::number(glyph, 16).rightJustified(4, '0') + '>';
@@ -292,8 +284,11 @@ void PdfFonts::writeAll()
             // A CMap section holds at most a hundred entries.
             QByteArray section;
             int entries = 0;
-            for (; it != sorted.constEnd() && entries < 100; ++it, ++entries)
-                section += glyphHex(it.key()) + " <" + utf16Hex(it.value()) + ">\n";
+            for (; it != sorted.constEnd() && entries < 100; ++it, ++entries) {
+                section += glyphHex(it.key()) + " <";
+                appendUtf16Hex(section, it.value(), "0123456789abcdef");
+                section += ">\n";
+            }
             cmap += QByteArray::number(entries) + " beginbfchar\n" + section + "endbfchar\n";
         }
         cmap += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
