@@ -7,7 +7,7 @@ TableDataset::TableDataset(QStringList fields, QList<QVariantList> rows)
 {
 }
 
-int TableDataset::column(const QString& name) const
+int TableDataset::fieldIndex(const QString& name) const
 {
     for (int i = 0; i < m_fields.size(); ++i)
         if (m_fields[i].compare(name, Qt::CaseInsensitive) == 0)
@@ -15,12 +15,11 @@ int TableDataset::column(const QString& name) const
     return -1;
 }
 
-QVariant TableDataset::value(const QString& name) const
+QVariant TableDataset::value(int field) const
 {
-    const int c = column(name);
-    if (c < 0 || eof() || c >= m_rows[m_row].size())
+    if (field < 0 || eof() || field >= m_rows[m_row].size())
         return {};
-    return m_rows[m_row][c];
+    return m_rows[m_row][field];
 }
 
 } // namespace jrx::report

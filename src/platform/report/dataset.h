@@ -11,8 +11,10 @@ class Query;
 
 namespace jrx::report {
 
-// Rows a report reads by name. Fields are found without regard to letter
-// case. A NULL, and a field read while there is no current row, is an invalid
+// Rows a report reads by name. Fields are found by name once, without regard
+// to letter case, and then read by their index: a dataset keeps its fields
+// (names and order) while a report is prepared, also when it is opened again.
+// A NULL, and a field read while there is no current row, is an invalid
 // QVariant (the report reads it as 0, empty text or false). Values are
 // QString, integers, double, bool, QDateTime or QByteArray (pictures).
 class Dataset {
@@ -24,8 +26,8 @@ public:
     virtual int rowCount() const = 0;
     virtual int recNo() const = 0; // 0-based current row
     virtual void moveTo(int row) = 0; // row may be rowCount() (past the end)
-    virtual bool hasField(const QString& name) const = 0;
-    virtual QVariant value(const QString& name) const = 0;
+    virtual int fieldIndex(const QString& name) const = 0; // -1 when there is none of that name
+    virtual QVariant value(int field) const = 0;
 };
 
 // A dataset over an open query the caller keeps: the report moves the query's
@@ -40,8 +42,8 @@ public:
     int rowCount() const override;
     int recNo() const override;
     void moveTo(int row) override;
-    bool hasField(const QString& name) const override;
-    QVariant value(const QString& name) const override;
+    int fieldIndex(const QString& name) const override;
+    QVariant value(int field) const override;
 
 private:
     db::Query& m_query;
@@ -58,12 +60,10 @@ public:
     int rowCount() const override { return int(m_rows.size()); }
     int recNo() const override { return int(m_row); }
     void moveTo(int row) override { m_row = row; }
-    bool hasField(const QString& name) const override { return column(name) >= 0; }
-    QVariant value(const QString& name) const override;
+    int fieldIndex(const QString& name) const override;
+    QVariant value(int field) const override;
 
 private:
-    int column(const QString& name) const;
-
     QStringList m_fields;
     QList<QVariantList> m_rows;
     qsizetype m_row = 0;

@@ -71,16 +71,16 @@ void QueryDataset::moveTo(int row)
 {
     m_query.moveTo(row);
 }
-bool QueryDataset::hasField(const QString& name) const
+int QueryDataset::fieldIndex(const QString& name) const
 {
-    return m_query.hasField(name);
+    return m_query.hasField(name) ? m_query.fieldIndex(name) : -1;
 }
 
-QVariant QueryDataset::value(const QString& name) const
+QVariant QueryDataset::value(int field) const
 {
-    if (m_query.eof() || !m_query.hasField(name))
+    if (m_query.eof())
         return {};
-    return m_query.fieldValue(m_query.fieldIndex(name));
+    return m_query.fieldValue(field);
 }
 
 } // namespace jrx::report

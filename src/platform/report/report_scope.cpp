@@ -87,10 +87,15 @@ QString ReportScope::evaluateParts(const std::vector<TextPart>& parts, const QSt
 
 Value ReportScope::field(const ExprNode& n)
 {
-    Dataset* ds = m_datasets.value(upperName(n.name));
-    if (!ds->hasField(n.field))
-        throw Error(QStringLiteral("dataset %1 has no field \"%2\"").arg(n.name, n.field));
-    return Value::fromVariant(ds->value(n.field));
+    auto slot = m_fields.constFind(&n);
+    if (slot == m_fields.constEnd()) {
+        Dataset* ds = m_datasets.value(upperName(n.name));
+        const int index = ds->fieldIndex(n.field);
+        if (index < 0)
+            throw Error(QStringLiteral("dataset %1 has no field \"%2\"").arg(n.name, n.field));
+        slot = m_fields.insert(&n, {ds, index});
+    }
+    return Value::fromVariant(slot->dataset->value(slot->index));
 }
 
 Value ReportScope::variable(const ExprNode& n)

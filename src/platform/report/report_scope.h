@@ -59,6 +59,12 @@ private:
     const QHash<QString, Dataset*>& m_datasets;
     const Aggregates& m_aggregates;
     const CopyOf m_copy;
+    // Where each field an expression reads is, found at its first read.
+    struct FieldSlot {
+        Dataset* dataset;
+        int index;
+    };
+    QHash<const ExprNode*, FieldSlot> m_fields;
     QStringList m_evaluatingVariables;
     int m_line = 0;
     int m_page = 0;

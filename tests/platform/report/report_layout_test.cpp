@@ -70,6 +70,30 @@ TEST(ReportLayout, GroupsAndAggregatesResetWhereTheyStand)
                            "รวมภาค ใต้ 230 (3 ร้าน)", "รวมทั้งสิ้น 380 เฉลี่ย 76 สูงสุด 200", "ต่ำสุด 5"}));
 }
 
+TEST(ReportLayout, EachFieldIsReadFromItsOwnDatasetAtItsCurrentRowWhateverItsPlaceAndLetterCase)
+{
+    // The same field names stand at other places in the second dataset, and
+    // are written in other letter cases: every read finds its own.
+    TableDataset items({QStringLiteral("code"), QStringLiteral("name")},
+                       {{QStringLiteral("A1"), QStringLiteral("แอปเปิล")},
+                        {QStringLiteral("B2"), QStringLiteral("กล้วย")},
+                        {QStringLiteral("C3"), QStringLiteral("เชอร์รี")}});
+    TableDataset shop({QStringLiteral("name"), QStringLiteral("code")},
+                      {{QStringLiteral("ร้านดี"), QStringLiteral("S9")}});
+    ReportContext context;
+    context.addDataset(QStringLiteral("Items"), &items);
+    context.addDataset(QStringLiteral("Shop"), &shop);
+    const QString xml = QStringLiteral(R"(<report version="1">
+  <masterData name="Item" dataset="Items" height="6">
+    <text width="100" height="6">[&lt;Items."code"&gt;] [&lt;items."NAME"&gt;] / [&lt;Shop."code"&gt;] [&lt;SHOP."Name"&gt;] / [&lt;Items."Code"&gt;]</text>
+  </masterData>
+</report>)");
+    const Document doc = prepare(test::templateFromText(xml), context);
+    ASSERT_EQ(doc.pages.size(), 1u);
+    EXPECT_EQ(textsOf(doc.pages[0]),
+              QStringList({"A1 แอปเปิล / S9 ร้านดี / A1", "B2 กล้วย / S9 ร้านดี / B2", "C3 เชอร์รี / S9 ร้านดี / C3"}));
+}
+
 TEST(ReportLayout, PageTotalsBandsKeptWholeAndHeadersOnEveryPage)
 {
     QList<QVariantList> rows;
