@@ -58,12 +58,14 @@ struct PgSession {
     // was sent (SQLSTATE 08003), and the call timeout's error when no answer
     // came in time.
     ResultPtr exchange(const std::function<int(PGconn*)>& send, const QString& statement);
-    // The same for several commands sent by `send` together and answered in
-    // one round trip (a pipeline with one sync point): every command's
-    // results in order, the first error followed by the server's notes of
-    // the commands it then skipped.
-    std::vector<ResultPtr> exchangeAll(const std::function<int(PGconn*)>& send, const QString& statement,
-                                       bool pipelined);
+    // The same, also for several commands sent by `send` together and
+    // answered in one round trip (pipelined: one sync point for all); with
+    // the status of the first result, which is the first command's.
+    struct Answers {
+        ResultPtr answer{nullptr, &PQclear};
+        std::optional<ExecStatusType> firstStatus;
+    };
+    Answers exchangeAll(const std::function<int(PGconn*)>& send, const QString& statement, bool pipelined);
 
     // Ends the session without waiting for the server.
     void drop()
@@ -109,9 +111,8 @@ bool waitForInput(PGconn* conn, std::optional<Clock::time_point> deadline)
 }
 
 // Reads the answers of the command in progress, or of the pipeline up to its
-// sync point, into `results`; false when the deadline passed first.
-bool readAnswers(PGconn* conn, std::optional<Clock::time_point> deadline, bool pipelined,
-                 std::vector<ResultPtr>& results)
+// sync point, into `answers`; false when the deadline passed first.
+bool readAnswers(PGconn* conn, std::optional<Clock::time_point> deadline, bool pipelined, PgSession::Answers& answers)
 {
     bool endOfCommand = false;
     for (;;) {
@@ -135,17 +136,14 @@ bool readAnswers(PGconn* conn, std::optional<Clock::time_point> deadline, bool p
             PQclear(next);
             return true;
         }
-        results.push_back(wrap(next));
+        if (!answers.firstStatus)
+            answers.firstStatus = PQresultStatus(next);
+        // The first error is the answer; the commands a pipeline skipped after it add nothing.
+        if (answers.answer && PQresultStatus(answers.answer.get()) == PGRES_FATAL_ERROR)
+            PQclear(next);
+        else
+            answers.answer = wrap(next);
     }
-}
-
-// The server's answer to a call: its first error, else its last result.
-ResultPtr answerOf(std::vector<ResultPtr>& results)
-{
-    for (ResultPtr& result : results)
-        if (PQresultStatus(result.get()) == PGRES_FATAL_ERROR)
-            return std::move(result);
-    return results.empty() ? wrap(nullptr) : std::move(results.back());
 }
 
 // Asks the server to cancel the session's statement. The request goes on a
@@ -259,12 +257,11 @@ bool PgSession::standing()
 
 ResultPtr PgSession::exchange(const std::function<int(PGconn*)>& send, const QString& statement)
 {
-    std::vector<ResultPtr> results = exchangeAll(send, statement, false);
-    return answerOf(results);
+    return std::move(exchangeAll(send, statement, false).answer);
 }
 
-std::vector<ResultPtr> PgSession::exchangeAll(const std::function<int(PGconn*)>& send, const QString& statement,
-                                              bool pipelined)
+PgSession::Answers PgSession::exchangeAll(const std::function<int(PGconn*)>& send, const QString& statement,
+                                          bool pipelined)
 {
     if (!standing()) {
         const QString reason = connReason(conn);
@@ -281,15 +278,15 @@ std::vector<ResultPtr> PgSession::exchangeAll(const std::function<int(PGconn*)>&
     std::optional<Clock::time_point> deadline;
     if (callTimeoutSec > 0)
         deadline = Clock::now() + std::chrono::seconds(callTimeoutSec);
-    std::vector<ResultPtr> results;
-    if (readAnswers(conn, deadline, pipelined, results)) {
+    Answers answers;
+    if (readAnswers(conn, deadline, pipelined, answers)) {
         leavePipeline();
-        return results;
+        return answers;
     }
 
     qCWarning(lcDb) << "no answer within" << callTimeoutSec << "s; cancelling" << statement;
     cancelInBackground(conn);
-    std::vector<ResultPtr> cancelled;
+    Answers cancelled;
     const int graceSec = std::min(callTimeoutSec, 5);
     if (readAnswers(conn, Clock::now() + std::chrono::seconds(graceSec), pipelined, cancelled))
         leavePipeline();
@@ -408,13 +405,12 @@ private:
         for (;;) {
             const bool preparing = !m_accepted && !m_prepared.name.isEmpty();
             const bool pipelined = preparing && values.has_value();
-            std::vector<ResultPtr> results =
+            PgSession::Answers answers =
                 session.exchangeAll([&](PGconn* conn) { return send(conn, values, preparing); }, m_text, pipelined);
-            // The first answer is the preparation's where one was sent.
-            const bool accepted = !results.empty() &&
-                (preparing ? PQresultStatus(results.front().get()) == PGRES_COMMAND_OK
-                           : PQresultStatus(results.back().get()) != PGRES_FATAL_ERROR);
-            ResultPtr answer = answerOf(results);
+            ResultPtr answer = std::move(answers.answer);
+            // The first result is the preparation's where one was sent.
+            const bool accepted = preparing ? answers.firstStatus == PGRES_COMMAND_OK
+                                            : answer && PQresultStatus(answer.get()) != PGRES_FATAL_ERROR;
             if (accepted) {
                 accept(session);
                 if (!pipelined || PQresultStatus(answer.get()) != PGRES_FATAL_ERROR)
