@@ -6,6 +6,10 @@
 
 #include <QHash>
 #include <libpq-fe.h>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/rand.h>
 
 #include <poll.h>
 
@@ -507,6 +511,15 @@ ResultPtr runCommand(PgSession& session, const char* command)
 }
 
 } // namespace
+
+void prepareSignInCryptography()
+{
+    OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG, nullptr);
+    unsigned char bytes[EVP_MAX_MD_SIZE];
+    RAND_bytes(bytes, sizeof bytes);
+    unsigned int length = 0;
+    HMAC(EVP_sha256(), bytes, sizeof bytes, bytes, sizeof bytes, bytes, &length);
+}
 
 PgDriver::PgDriver() = default;
 PgDriver::~PgDriver() = default;
