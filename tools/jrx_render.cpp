@@ -57,12 +57,14 @@ private:
 int main(int argc, char** argv)
 {
     const jrx::tools::RenderOptions options = jrx::tools::parseRenderOptions(argc, argv, "jrx-render", false);
+    // Made before the engine's thread starts, so Qt takes this thread for the
+    // main one whichever thread makes the first object.
+    QCoreApplication app(argc, argv);
     std::future<jrx::tools::RenderEngine*> loading = std::async(std::launch::async, [&options] {
         jrx::tools::RenderEngine& engine = jrx::tools::loadRenderEngine();
         engine.load(options);
         return &engine;
     });
-    QCoreApplication app(argc, argv);
     static MessagesOnStandardError messages;
     jrx::core::installUiServices(&messages);
     int status = 0;
