@@ -209,8 +209,9 @@ FoundFaces findFaces(const std::vector<FontSpec>& fonts, const std::vector<FontS
     found.facesOf.resize(count);
     if (!repeated.empty())
         found.aheadMaps.resize(threadsAhead());
-    for (const FontSpec& f : repeated)
-        found.aheadFaces.push_back(FaceKey(f));
+    if (!found.aheadMaps.empty()) // none on a single core: the texts are shaped where they are laid out
+        for (const FontSpec& f : repeated)
+            found.aheadFaces.push_back(FaceKey(f));
     std::vector<std::function<void()>> work;
     for (size_t group = 0; group < count; ++group)
         work.push_back([&, group] {
