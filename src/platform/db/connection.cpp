@@ -94,6 +94,16 @@ Connection::Connection(QObject* owner) : QObject(owner)
 
 Connection::~Connection() = default;
 
+ConnectionSettings& Connection::settings()
+{
+    return m_settings;
+}
+
+const ConnectionSettings& Connection::settings() const
+{
+    return m_settings;
+}
+
 void Connection::setBeforeConnect(std::function<void(Connection&)> handler)
 {
     m_beforeConnect = std::move(handler);

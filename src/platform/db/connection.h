@@ -52,8 +52,10 @@ public:
     explicit Connection(QObject* owner = nullptr);
     ~Connection() override;
 
-    ConnectionSettings& settings() { return m_settings; }
-    const ConnectionSettings& settings() const { return m_settings; }
+    // Out of line, so a library beside the services (jrx-render's engine)
+    // calls the services' own.
+    ConnectionSettings& settings();
+    const ConnectionSettings& settings() const;
 
     // Runs at the start of every open(), before the driver is chosen, and may
     // still change settings(). An error it raises ends the open().
