@@ -59,17 +59,12 @@ void connectAhead(const ConnectionSettings& settings)
 {
     if (settings.loginPrompt)
         return;
-    {
-        const std::lock_guard lock(madeAheadLock);
-        try {
-            madeAhead.push_back({settings, std::async(std::launch::async, openDriver, settings)});
-        } catch (const std::system_error&) {
-            // No thread to spare: the connection's own open() connects it then.
-            return;
-        }
+    const std::lock_guard lock(madeAheadLock);
+    try {
+        madeAhead.push_back({settings, std::async(std::launch::async, openDriver, settings)});
+    } catch (const std::system_error&) {
+        // No thread to spare: the connection's own open() connects it then.
     }
-    // While the server sets up the session, this thread readies what signing in takes.
-    prepareSignIn(settings);
 }
 
 void dropConnectionsMadeAhead() noexcept

@@ -68,34 +68,19 @@ std::unique_ptr<ProcCall> makeRowProcCall(QList<ProcParam> params, std::unique_p
     return std::make_unique<RowProcCall>(std::move(params), std::move(statement));
 }
 
-namespace {
-
-bool isProvider(const ConnectionSettings& settings, QLatin1String name)
-{
-    return settings.providerName.trimmed().compare(name, Qt::CaseInsensitive) == 0;
-}
-
-} // namespace
-
 std::unique_ptr<Driver> makeDriver(const ConnectionSettings& settings)
 {
     const QString odbcDriver = providerOption(settings, QStringLiteral("ODBC.Driver"));
-    if (isProvider(settings, QLatin1String("SQL Server")))
+    const QString provider = settings.providerName.trimmed();
+    if (provider.compare(QLatin1String("SQL Server"), Qt::CaseInsensitive) == 0)
         return std::make_unique<OdbcDriver>(odbcDriver.isEmpty() ? QStringLiteral("FreeTDS") : odbcDriver,
                                             OdbcDriver::Dialect::SqlServer);
-    if (isProvider(settings, QLatin1String("PostgreSQL"))) {
+    if (provider.compare(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) == 0) {
         if (!odbcDriver.isEmpty())
             return std::make_unique<OdbcDriver>(odbcDriver, OdbcDriver::Dialect::PostgreSql);
         return std::make_unique<PgDriver>();
     }
     throw DbError(QStringLiteral("cannot connect to database: unknown provider \"%1\"").arg(settings.providerName));
-}
-
-void prepareSignIn(const ConnectionSettings& settings)
-{
-    if (isProvider(settings, QLatin1String("PostgreSQL")) &&
-        providerOption(settings, QStringLiteral("ODBC.Driver")).isEmpty())
-        prepareSignInCryptography();
 }
 
 DbError connectError(const QString& reason, const ConnectionSettings& settings)

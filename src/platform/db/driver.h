@@ -88,11 +88,6 @@ std::unique_ptr<ProcCall> makeRowProcCall(QList<ProcParam> params, std::unique_p
 // which sends any provider through that ODBC driver) calls for.
 std::unique_ptr<Driver> makeDriver(const ConnectionSettings& settings);
 
-// Readies on the calling thread what signing in with these settings takes
-// (libpq's cryptography), so that a connect running meanwhile on another
-// thread does not wait for it there.
-void prepareSignIn(const ConnectionSettings& settings);
-
 // "cannot connect to database: REASON", with the password blanked out of the
 // driver's reason should it ever appear there.
 DbError connectError(const QString& reason, const ConnectionSettings& settings);

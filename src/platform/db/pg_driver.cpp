@@ -18,6 +18,7 @@
 #include <chrono>
 #include <climits>
 #include <functional>
+#include <new>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -512,14 +513,55 @@ ResultPtr runCommand(PgSession& session, const char* command)
 
 } // namespace
 
+namespace {
+
+// Readies the cryptography libpq's sign-in uses (the random source of its
+// nonce, the SHA-256 hash and HMAC of its proof), whose first use otherwise
+// costs the sign-in a few milliseconds; cheap once done.
 void prepareSignInCryptography()
 {
     OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG, nullptr);
     unsigned char bytes[EVP_MAX_MD_SIZE];
-    RAND_bytes(bytes, sizeof bytes);
+    RAND_bytes(bytes, 32);
     unsigned int length = 0;
-    HMAC(EVP_sha256(), bytes, sizeof bytes, bytes, sizeof bytes, bytes, &length);
+    HMAC(EVP_sha256(), bytes, 32, bytes, 32, bytes, &length);
 }
+
+// Connects as PQconnectdbParams does, within connectTimeoutSec, but readies
+// the sign-in's cryptography while the server sets up the session, once the
+// start-up packet is on its way. Null when the time ran out; otherwise the
+// caller tells success from failure by PQstatus.
+PGconn* connectSession(const char* const* keys, const char* const* values, int timeoutSec)
+{
+    PGconn* conn = PQconnectStartParams(keys, values, 0);
+    if (!conn)
+        throw std::bad_alloc();
+    if (PQstatus(conn) == CONNECTION_BAD)
+        return conn;
+    const auto deadline = Clock::now() + std::chrono::seconds(timeoutSec);
+    bool prepared = false;
+    PostgresPollingStatusType state = PGRES_POLLING_WRITING;
+    while (state == PGRES_POLLING_READING || state == PGRES_POLLING_WRITING) {
+        if (!prepared && PQstatus(conn) == CONNECTION_AWAITING_RESPONSE) {
+            prepareSignInCryptography();
+            prepared = true;
+        }
+        const short events = state == PGRES_POLLING_READING ? POLLIN : POLLOUT;
+        pollfd socket{PQsocket(conn), events, 0};
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const int ready = left > 0 ? poll(&socket, 1, static_cast<int>(std::min<long long>(left, INT_MAX))) : 0;
+        if (ready == 0) {
+            PQfinish(conn);
+            return nullptr;
+        }
+        if (ready < 0 && errno == EINTR)
+            continue;
+        state = PQconnectPoll(conn);
+    }
+    return conn;
+}
+
+} // namespace
 
 PgDriver::PgDriver() = default;
 PgDriver::~PgDriver() = default;
@@ -562,7 +604,9 @@ void PgDriver::open(const ConnectionSettings& settings)
 
     auto session = std::make_shared<PgSession>();
     session->unnamedOnly = settings.behindTransactionPooler;
-    session->conn = PQconnectdbParams(keyPointers.data(), valuePointers.data(), 0);
+    session->conn = connectSession(keyPointers.data(), valuePointers.data(), connectTimeoutSec(settings));
+    if (!session->conn)
+        throw connectError(QStringLiteral("timeout expired"), settings);
     if (PQstatus(session->conn) != CONNECTION_OK)
         throw connectError(connReason(session->conn), settings);
     session->callTimeoutSec = settings.callTimeoutSec;

@@ -16,12 +16,6 @@ struct PgSession;
 // the server: each one goes with its parameters in one exchange, and only the
 // parameter types and procedure descriptions are remembered, on this side. Dates go as
 // "yyyy-MM-dd HH:mm:ss.zzz" wall-clock text and come back the same way.
-// Readies on the calling thread the cryptography libpq's sign-in uses (the
-// random source of its nonce, the SHA-256 hash and HMAC of its proof), which
-// otherwise wait for their first use in the middle of the first connect. Safe
-// alongside a connect on another thread.
-void prepareSignInCryptography();
-
 class PgDriver : public Driver {
 public:
     PgDriver();

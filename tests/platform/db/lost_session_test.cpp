@@ -125,6 +125,21 @@ TEST_P(StalledLink, EndsTheNextCallWithTheDeadlineError)
     EXPECT_EQ(scalarSql(*connection, QStringLiteral("select 3")).toInt(), 3); // connected afresh
 }
 
+// A server that takes the connection but never answers its start-up.
+TEST_P(StalledLink, AConnectThatGetsNoAnswerEndsWithinTheConnectTimeout)
+{
+    forwarder->pause();
+    try {
+        connectThroughLink();
+        ADD_FAILURE() << "a connect over the stalled link returned";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.message(), "cannot connect to database: timeout expired");
+    }
+    forwarder->resume();
+    auto connection = connectThroughLink();
+    EXPECT_EQ(scalarSql(*connection, QStringLiteral("select 4")).toInt(), 4);
+}
+
 TEST_P(LostSession, StatementBeyondTheDeadlineIsCancelledAndTheSessionKept)
 {
     auto connection = connectThroughLink();
