@@ -5,8 +5,11 @@
 
 #include <QFileInfo>
 #include <QStringList>
+#include <cstdint>
 #include <dlfcn.h>
 #include <future>
+#include <system_error>
+#include <vector>
 
 namespace jrx::tools {
 namespace {
@@ -20,21 +23,41 @@ QStringList candidates()
             programFolder + QStringLiteral("/" JRX_RENDER_ENGINE_FROM_PROGRAM "/" JRX_RENDER_ENGINE_FILE)};
 }
 
-// fontconfig reads its configuration and its font cache once per process
-// (FcInit, several milliseconds), the first thing the engine's fonts need. It
-// is a library of the engine's own, small and quick to load: loaded alone and
-// started on a thread of its own, it has read them while the rest of the
-// engine loads, and the engine's font map finds them read. Should it not load,
-// the engine reads them itself.
-std::future<void> readFontConfigurationAhead()
+// Two things the engine's fonts need first are done once per process and take
+// several milliseconds each: fontconfig reads its configuration and font
+// cache (FcInit), and Pango reads the dictionary it breaks Thai lines with.
+// Their libraries are small and quick to load beside the engine's others (Qt
+// Gui and its chain): loaded first and started on threads of their own, they
+// have done both while the rest of the engine loads, and the engine finds
+// them done. Should one not load, the engine does it itself.
+std::vector<std::future<void>> startFontLibrariesAhead()
 {
-    return std::async(std::launch::async, [] {
-        if (void* fontconfig = dlopen("libfontconfig.so.1", RTLD_LAZY | RTLD_LOCAL)) {
-            using Init = int (*)();
-            if (const auto init = reinterpret_cast<Init>(dlsym(fontconfig, "FcInit")))
-                init();
+    std::vector<std::future<void>> started;
+    const auto start = [&started](auto work) {
+        try {
+            started.push_back(std::async(std::launch::async, work));
+        } catch (const std::system_error&) {
+            // no thread to spare: the engine does it when it needs it
         }
-    });
+    };
+    if (void* fontconfig = dlopen("libfontconfig.so.1", RTLD_LAZY | RTLD_LOCAL)) {
+        using Init = int (*)();
+        if (const auto init = reinterpret_cast<Init>(dlsym(fontconfig, "FcInit")))
+            start([init] { init(); });
+    }
+    if (void* pango = dlopen("libpango-1.0.so.0", RTLD_LAZY | RTLD_LOCAL)) {
+        using Language = void* (*)(const char*);
+        using LogAttrs = void (*)(const char*, int, int, void*, void*, int);
+        const auto language = reinterpret_cast<Language>(dlsym(pango, "pango_language_from_string"));
+        const auto logAttrs = reinterpret_cast<LogAttrs>(dlsym(pango, "pango_get_log_attrs"));
+        if (language && logAttrs)
+            start([language, logAttrs] {
+                static const char thai[] = "ไทย"; // three characters
+                uint32_t attrs[16]; // room for four PangoLogAttr, a word of flags each
+                logAttrs(thai, int(sizeof thai) - 1, -1, language("th"), attrs, 4);
+            });
+    }
+    return started;
 }
 
 RenderEngine& open()
@@ -64,9 +87,10 @@ RenderEngine& open()
 
 RenderEngine& loadRenderEngine()
 {
-    std::future<void> fontConfiguration = readFontConfigurationAhead();
+    const std::vector<std::future<void>> started = startFontLibrariesAhead();
     RenderEngine& engine = open();
-    fontConfiguration.wait(); // before the engine's fonts ask for it, so it is read once
+    for (const std::future<void>& done : started)
+        done.wait(); // before the engine's fonts ask, so each is done once
     return engine;
 }
 

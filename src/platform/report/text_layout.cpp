@@ -16,6 +16,7 @@
 #include <pango/pangocairo.h>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 
 namespace jrx::report {
 namespace {
@@ -431,7 +432,7 @@ std::shared_future<std::shared_ptr<TextLayouts>> instance;
 bool inUse = false; // shared() has handed the instance out
 
 template <class Work>
-std::shared_future<std::shared_ptr<TextLayouts>> inBackground(Work work)
+std::shared_future<std::invoke_result_t<Work>> inBackground(Work work)
 {
     try {
         return std::async(std::launch::async, work).share();
@@ -487,16 +488,29 @@ void addRepeatedFonts(const DataBandDef& data, std::vector<FontSpec>& fonts)
         addRepeatedFonts(detail, fonts);
 }
 
+// Thai is written without spaces between words: Pango finds where its lines
+// may break with a dictionary, which it reads once per process (about 8 ms)
+// under a lock that the breaking of every Thai text takes. Read here ahead,
+// neither the faces being found nor the first texts laid out wait for it.
+void loadThaiWordBreaks()
+{
+    static const char sample[] = "ตัวอย่าง";
+    PangoLogAttr attrs[sizeof sample]; // one more than its characters at least
+    pango_get_log_attrs(sample, int(sizeof sample) - 1, -1, pango_language_from_string("th"), attrs,
+                        int(std::size(attrs)));
+}
+
 } // namespace
 
 void TextLayouts::prepareInBackground()
 {
     std::call_once(made, [] {
         instance = inBackground([] {
+            // Beside fontconfig's reading of its configuration, which the
+            // instance's first font map waits for.
+            const std::shared_future<void> dictionary = inBackground(loadThaiWordBreaks);
             std::shared_ptr<TextLayouts> layouts(new TextLayouts);
-            FontSpec bold;
-            bold.bold = true;
-            layouts->d->take(findFaces({FontSpec(), bold}, {}));
+            dictionary.wait();
             return layouts;
         });
     });

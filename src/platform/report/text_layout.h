@@ -29,9 +29,9 @@ public:
     // The instance, made by prepareInBackground() (waiting for it) or else here.
     static TextLayouts& shared();
     // Makes the instance on a thread of its own: fontconfig reads its
-    // configuration and the default face's font files are opened and shaped
-    // once, which the first report otherwise waits for (about 30 ms). A
-    // program that will render calls it first, so that its own waits (the
+    // configuration, and Pango the dictionary it breaks Thai lines with,
+    // which the first report otherwise waits for (about 15 ms). A program
+    // that will render calls it first, so that its own waits (the
     // database's answers) overlap that work; later calls do nothing.
     static void prepareInBackground();
     // Resolves, on that thread too, the fonts the template's texts are written
