@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <malloc.h>
 #include <memory>
 
 namespace {
@@ -56,6 +57,14 @@ private:
 
 int main(int argc, char** argv)
 {
+    // Each thread's allocations come from an arena of its own, which the C
+    // library grows a little at a time, one mprotect a step. A rendering's
+    // threads (fonts found side by side, texts shaped ahead, streams
+    // compressed) take hundreds of such steps at once, and each waits for
+    // the address space's lock that every other thread's page faults take
+    // as well. Grown 32 MB at a time (address space, not memory, until
+    // used), they take a few; the memory in use stays the same.
+    mallopt(M_TOP_PAD, 32 << 20);
     const jrx::tools::RenderOptions options = jrx::tools::parseRenderOptions(argc, argv, "jrx-render", false);
     // Made before the engine's thread starts, so Qt takes this thread for the
     // main one whichever thread makes the first object.
