@@ -2,7 +2,6 @@
 
 #include "platform/base/error.h"
 
-#include <QStringList>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -11,30 +10,34 @@ namespace jrx {
 
 namespace {
 
-// The first `count` significant decimal digits of |value| (the last rounded to
-// nearest, ties to even, as the C library does on the exact binary value),
-// and the power of ten of the first one.
+// The first `count` (2 to 18) significant decimal digits of |value|, the
+// last rounded to nearest, ties to even, as the C library does on the exact
+// binary value, and the power of ten of the first one.
 struct SignificantDigits {
-    QString digits;
+    char digits[18];
     int exponent = 0;
 };
 
 SignificantDigits significantDigits(long double value, int count)
 {
-    char text[64];
-    const std::to_chars_result written =
-        std::to_chars(text, text + sizeof text, std::fabs(value), std::chars_format::scientific, count - 1);
-    // text is "d.ddd…e±xx" (or "de±xx" when count is 1)
-    const char* e = std::find(text, written.ptr, 'e');
+    char text[40];
+    const long double magnitude = std::fabs(value);
+    const double asDouble = double(magnitude);
+    // A long double that holds a double exactly has that double's digits, and
+    // a double is converted several times faster.
+    const std::to_chars_result written = asDouble == magnitude
+        ? std::to_chars(text, text + sizeof text, asDouble, std::chars_format::scientific, count - 1)
+        : std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific, count - 1);
+    // text is "d.ddd…e±xx"
     SignificantDigits result;
-    for (const char* c = text; c != e; ++c) {
-        if (*c != '.')
-            result.digits += QLatin1Char(*c);
-    }
-    const char* exponent = e + 1;
-    if (*exponent == '+')
-        ++exponent;
-    std::from_chars(exponent, written.ptr, result.exponent);
+    result.digits[0] = text[0];
+    std::copy(text + 2, text + 1 + count, result.digits + 1);
+    const char* exponent = text + count + 2;
+    const bool negativeExponent = *exponent == '-';
+    for (const char* c = exponent + 1; c != written.ptr; ++c)
+        result.exponent = result.exponent * 10 + (*c - '0');
+    if (negativeExponent)
+        result.exponent = -result.exponent;
     return result;
 }
 
@@ -44,61 +47,83 @@ void requireFinite(long double value)
         throw Error(QStringLiteral("%1 is not a number that can be written").arg(formatGeneral(value)));
 }
 
-// Adds one to a text of decimal digits.
-QString incremented(QString digits)
-{
-    for (qsizetype i = digits.size() - 1; i >= 0; --i) {
-        if (digits[i] != '9') {
-            digits[i] = QChar(digits[i].unicode() + 1);
-            return digits;
-        }
-        digits[i] = '0';
-    }
-    return '1' + digits;
-}
-
-struct FixedParts {
-    bool zero = false; // every digit written is zero
+// A value rounded to a number of decimals: the sign and the significant digits
+// of the rounded magnitude, digits[0] standing for 10^exponent; no digits when
+// every digit written is zero.
+struct FixedDigits {
     bool negative = false; // below zero and not written as zero
-    QString whole; // no leading zeros; "0" for none
-    QString fraction; // exactly the requested number of digits
+    char digits[18];
+    int count = 0;
+    int exponent = 0;
+
+    bool zero() const { return count == 0; }
+    // The digit written for 10^power.
+    char at(int power) const
+    {
+        const int index = exponent - power;
+        return index >= 0 && index < count ? digits[index] : '0';
+    }
+    // The digits before the point; none when the whole part is zero.
+    int wholeCount() const { return zero() ? 0 : std::max(exponent + 1, 0); }
 };
 
-FixedParts fixedParts(long double value, int decimals)
+FixedDigits fixedDigits(long double value, int decimals)
 {
     requireFinite(value);
     if (decimals < 0 || decimals > 255)
         throw Error(QStringLiteral("%1 decimals cannot be written; 0 to 255 can").arg(decimals));
+    FixedDigits fixed;
+    if (value == 0)
+        return fixed;
 
     const SignificantDigits significant = significantDigits(value, 18);
-    const qsizetype kept = qsizetype(significant.exponent) + 1 + decimals; // digits down to 10^-decimals
-    QString scaled; // the value in units of 10^-decimals
-    bool roundUp = false;
-    if (kept >= significant.digits.size()) {
-        scaled = significant.digits + QString(kept - significant.digits.size(), '0');
-    } else if (kept >= 0) {
-        scaled = significant.digits.left(kept);
-        roundUp = significant.digits[kept] >= '5';
+    std::copy(std::begin(significant.digits), std::end(significant.digits), fixed.digits);
+    fixed.exponent = significant.exponent;
+    const int kept = significant.exponent + 1 + decimals; // digits down to 10^-decimals
+    fixed.count = std::clamp(kept, 0, 18);
+    if (kept >= 0 && kept < 18 && significant.digits[kept] >= '5') {
+        // Adding one to the kept digits: the nines it turns to zeros are
+        // dropped, and all nines (or none kept) become a 1 one place higher.
+        int last = fixed.count - 1;
+        while (last >= 0 && fixed.digits[last] == '9')
+            --last;
+        if (last < 0) {
+            fixed.digits[0] = '1';
+            fixed.count = 1;
+            ++fixed.exponent;
+        } else {
+            ++fixed.digits[last];
+            fixed.count = last + 1;
+        }
     }
-    if (roundUp)
-        scaled = incremented(scaled);
-    if (scaled.size() <= decimals)
-        scaled = QString(decimals + 1 - scaled.size(), '0') + scaled;
-
-    FixedParts parts;
-    parts.fraction = scaled.right(decimals);
-    parts.whole = scaled.left(scaled.size() - decimals);
-    while (parts.whole.size() > 1 && parts.whole.startsWith('0'))
-        parts.whole.remove(0, 1);
-    parts.zero = parts.whole == QLatin1String("0") && parts.fraction.count('0') == parts.fraction.size();
-    parts.negative = value < 0 && !parts.zero;
-    return parts;
+    fixed.negative = value < 0 && !fixed.zero();
+    return fixed;
 }
 
-QString exponentText(int exponent)
-{
-    return QStringLiteral("E") + QString::number(exponent);
-}
+// Fills a text of a length counted beforehand, so each result is made with a
+// single allocation.
+class TextWriter {
+public:
+    explicit TextWriter(qsizetype length) : m_text(length, Qt::Uninitialized), m_next(m_text.data()) { }
+
+    void put(char c) { *m_next++ = QLatin1Char(c); }
+    void put(const QString& text) { m_next = std::copy(text.cbegin(), text.cend(), m_next); }
+    // The digits for 10^from down to 10^to.
+    void putDigits(const FixedDigits& fixed, int from, int to)
+    {
+        for (int power = from; power >= to; --power)
+            put(fixed.at(power));
+    }
+    QString take()
+    {
+        Q_ASSERT(m_next == m_text.cend());
+        return std::move(m_text);
+    }
+
+private:
+    QString m_text;
+    QChar* m_next;
+};
 
 // One section of a picture: literal text around a run of digit placeholders.
 struct PictureSection {
@@ -116,7 +141,7 @@ bool isPlaceholder(QChar c)
     return c == '0' || c == '#' || c == '.' || c == ',';
 }
 
-PictureSection parseSection(const QString& text, const QString& picture)
+PictureSection parseSection(QStringView text, const QString& picture)
 {
     PictureSection section;
     bool inNumber = false;
@@ -142,11 +167,11 @@ PictureSection parseSection(const QString& text, const QString& picture)
             section.hasPlaceholders = section.hasPlaceholders || c == '0' || c == '#';
             continue;
         }
-        QString literal(c);
+        QStringView literal = text.sliced(i, 1);
         if (c == '\'' || c == '"') {
             const qsizetype close = text.indexOf(c, i + 1);
             const qsizetype end = close < 0 ? text.size() : close;
-            literal = text.mid(i + 1, end - i - 1);
+            literal = text.sliced(i + 1, end - i - 1);
             i = end;
         }
         if (inNumber)
@@ -156,50 +181,60 @@ PictureSection parseSection(const QString& text, const QString& picture)
     return section;
 }
 
-// Splits at ";" outside quotes.
-QStringList splitSections(const QString& picture)
+// The first three sections of a picture, split at ";" outside quotes; an
+// empty view for each one missing.
+struct PictureTexts {
+    QStringView sections[3];
+
+    bool has(int index) const { return !sections[index].isEmpty(); }
+};
+
+PictureTexts splitSections(QStringView picture)
 {
-    QStringList sections{QString()};
+    PictureTexts texts;
+    int index = 0;
+    qsizetype start = 0;
     QChar quote;
-    for (QChar c : picture) {
+    for (qsizetype i = 0; i < picture.size() && index < 3; ++i) {
+        const QChar c = picture[i];
         if (quote.isNull() && c == ';') {
-            sections << QString();
-            continue;
-        }
-        if (c == '\'' || c == '"')
+            texts.sections[index++] = picture.sliced(start, i - start);
+            start = i + 1;
+        } else if (c == '\'' || c == '"') {
             quote = quote.isNull() ? c : (quote == c ? QChar() : quote);
-        sections.last() += c;
+        }
     }
-    return sections;
+    if (index < 3)
+        texts.sections[index] = picture.sliced(start);
+    return texts;
 }
 
-QString withThousands(const QString& whole)
-{
-    QString grouped;
-    for (qsizetype i = 0; i < whole.size(); ++i) {
-        if (i > 0 && (whole.size() - i) % 3 == 0)
-            grouped += ',';
-        grouped += whole[i];
-    }
-    return grouped;
-}
-
-QString writeSection(const PictureSection& section, const FixedParts& parts, bool withSign)
+QString writeSection(const PictureSection& section, const FixedDigits& fixed, bool withSign)
 {
     if (!section.hasPlaceholders)
         return section.prefix + section.suffix;
-    QString fraction = parts.fraction;
-    while (fraction.size() > section.minFraction && fraction.endsWith('0'))
-        fraction.chop(1);
-    QString whole = parts.whole == QLatin1String("0") ? QString() : parts.whole;
-    if (whole.size() < section.minWhole)
-        whole = QString(section.minWhole - whole.size(), '0') + whole;
-    if (section.thousands)
-        whole = withThousands(whole);
-    QString number = whole;
-    if (!fraction.isEmpty())
-        number += '.' + fraction;
-    return (withSign ? QStringLiteral("-") : QString()) + section.prefix + number + section.suffix;
+    int fractionCount = section.maxFraction;
+    while (fractionCount > section.minFraction && fixed.at(-fractionCount) == '0')
+        --fractionCount;
+    const int wholeCount = std::max(fixed.wholeCount(), section.minWhole);
+    const int separators = section.thousands && wholeCount > 0 ? (wholeCount - 1) / 3 : 0;
+
+    TextWriter text((withSign ? 1 : 0) + section.prefix.size() + wholeCount + separators +
+                    (fractionCount > 0 ? 1 + fractionCount : 0) + section.suffix.size());
+    if (withSign)
+        text.put('-');
+    text.put(section.prefix);
+    for (int power = wholeCount - 1; power >= 0; --power) {
+        text.put(fixed.at(power));
+        if (section.thousands && power > 0 && power % 3 == 0)
+            text.put(',');
+    }
+    if (fractionCount > 0) {
+        text.put('.');
+        text.putDigits(fixed, -1, -fractionCount);
+    }
+    text.put(section.suffix);
+    return text.take();
 }
 
 // The text for from_chars, which takes a "-" but no "+". A character outside
@@ -238,29 +273,50 @@ QString formatGeneral(long double value)
         return QStringLiteral("0");
 
     const SignificantDigits significant = significantDigits(value, 15);
-    QString digits = significant.digits;
-    while (digits.endsWith('0'))
-        digits.chop(1);
-    const QString sign = value < 0 ? QStringLiteral("-") : QString();
+    int count = 15;
+    while (significant.digits[count - 1] == '0')
+        --count;
+    const char* digits = significant.digits;
     const int exponent = significant.exponent;
+    char text[32]; // a sign, 15 digits and at most 6 more characters
+    char* out = text;
+    if (value < 0)
+        *out++ = '-';
     if (exponent >= 15 || std::fabs(value) < 0.00001L) {
-        const QString mantissa = digits.size() > 1 ? digits.left(1) + '.' + digits.mid(1) : digits;
-        return sign + mantissa + exponentText(exponent);
+        *out++ = digits[0];
+        if (count > 1) {
+            *out++ = '.';
+            out = std::copy(digits + 1, digits + count, out);
+        }
+        *out++ = 'E';
+        out = std::to_chars(out, text + sizeof text, exponent).ptr;
+    } else if (exponent < 0) {
+        out = std::copy_n("0.0000", 1 - exponent, out);
+        out = std::copy(digits, digits + count, out);
+    } else if (count <= exponent + 1) {
+        out = std::copy(digits, digits + count, out);
+        out = std::fill_n(out, exponent + 1 - count, '0');
+    } else {
+        out = std::copy(digits, digits + exponent + 1, out);
+        *out++ = '.';
+        out = std::copy(digits + exponent + 1, digits + count, out);
     }
-    if (exponent < 0)
-        return sign + QStringLiteral("0.") + QString(-exponent - 1, '0') + digits;
-    if (digits.size() <= exponent + 1)
-        return sign + digits + QString(exponent + 1 - digits.size(), '0');
-    return sign + digits.left(exponent + 1) + '.' + digits.mid(exponent + 1);
+    return QString::fromLatin1(text, out - text);
 }
 
 QString formatFixed(long double value, int decimals)
 {
-    const FixedParts parts = fixedParts(value, decimals);
-    QString text = parts.negative ? QStringLiteral("-") + parts.whole : parts.whole;
-    if (decimals > 0)
-        text += '.' + parts.fraction;
-    return text;
+    const FixedDigits fixed = fixedDigits(value, decimals);
+    const int wholeCount = std::max(fixed.wholeCount(), 1);
+    TextWriter text((fixed.negative ? 1 : 0) + wholeCount + (decimals > 0 ? 1 + decimals : 0));
+    if (fixed.negative)
+        text.put('-');
+    text.putDigits(fixed, wholeCount - 1, 0);
+    if (decimals > 0) {
+        text.put('.');
+        text.putDigits(fixed, -1, -decimals);
+    }
+    return text.take();
 }
 
 QString formatFloat(const QString& picture, long double value)
@@ -268,17 +324,16 @@ QString formatFloat(const QString& picture, long double value)
     requireFinite(value);
     if (picture.isEmpty())
         return formatGeneral(value);
-    const QStringList texts = splitSections(picture);
-    auto hasSection = [&](qsizetype index) { return index < texts.size() && !texts[index].isEmpty(); };
-    auto section = [&](qsizetype index) { return parseSection(texts[hasSection(index) ? index : 0], picture); };
+    const PictureTexts texts = splitSections(picture);
+    auto section = [&](int index) { return parseSection(texts.sections[texts.has(index) ? index : 0], picture); };
 
     PictureSection chosen = section(value < 0 ? 1 : 0);
-    FixedParts parts = fixedParts(value, chosen.maxFraction);
-    if (parts.zero) {
+    FixedDigits fixed = fixedDigits(value, chosen.maxFraction);
+    if (fixed.zero()) {
         chosen = section(2);
-        parts = fixedParts(0, chosen.maxFraction);
+        fixed = fixedDigits(0, chosen.maxFraction);
     }
-    return writeSection(chosen, parts, parts.negative && !hasSection(1));
+    return writeSection(chosen, fixed, fixed.negative && !texts.has(1));
 }
 
 double roundDecimal(double value, int decimals)
