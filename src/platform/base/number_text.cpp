@@ -5,29 +5,100 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace jrx {
 
 namespace {
 
 // The first `count` (2 to 18) significant decimal digits of |value|, the
-// last rounded to nearest, ties to even, as the C library does on the exact
-// binary value, and the power of ten of the first one.
+// last rounded to nearest, ties to even, on the exact binary value, as the C
+// library rounds, and the power of ten of the first one.
 struct SignificantDigits {
     char digits[18];
     int exponent = 0;
 };
 
+// Adds one unit in the last of `count` digits, digits[0] standing for
+// 10^exponent. All nines (or no digits) carry into a 1 one place higher.
+void addOneInLast(char* digits, int& count, int& exponent)
+{
+    for (int i = count - 1; i >= 0; --i) {
+        if (digits[i] != '9') {
+            ++digits[i];
+            return;
+        }
+        digits[i] = '0';
+    }
+    digits[0] = '1';
+    count = std::max(count, 1);
+    ++exponent;
+}
+
+// The digits of a magnitude below 2^63 with at most 124 bits after the point
+// (every amount, quantity and rate a document holds), found exactly in integer
+// arithmetic: several times faster than the C library's conversion. Nothing
+// for zero and for magnitudes out of that range.
+std::optional<SignificantDigits> fixedPointDigits(long double magnitude, int count)
+{
+    using uint128 = unsigned __int128;
+    static_assert(std::numeric_limits<long double>::digits <= 64, "the mantissa must fit 64 bits");
+    constexpr int fractionBits = 124; // so that ten times a fraction still fits
+    constexpr uint128 fractionMask = (uint128(1) << fractionBits) - 1;
+
+    int binaryExponent = 0;
+    const long double fraction = std::frexp(magnitude, &binaryExponent); // in [0.5, 1)
+    const int shift = 64 - binaryExponent; // magnitude = mantissa / 2^shift
+    if (magnitude == 0 || shift < 1 || shift > fractionBits)
+        return std::nullopt;
+    const uint64_t mantissa = uint64_t(fraction * 0x1p64L);
+    const uint64_t whole = shift < 64 ? mantissa >> shift : 0;
+    uint128 rest = (uint128(mantissa) << (fractionBits - shift)) & fractionMask; // the fraction, 124 bits
+    auto nextFractionDigit = [&rest] {
+        rest *= 10;
+        const char digit = char('0' + int(rest >> fractionBits));
+        rest &= fractionMask;
+        return digit;
+    };
+
+    SignificantDigits result;
+    char digits[20]; // the count digits and the next one, which rounds them
+    int produced = 0;
+    bool beyond = false; // a digit other than zero after those produced
+    if (whole > 0) {
+        char text[20];
+        const int length = int(std::to_chars(text, text + sizeof text, whole).ptr - text);
+        result.exponent = length - 1;
+        produced = std::min(length, count + 1);
+        std::copy_n(text, produced, digits);
+        beyond = std::any_of(text + produced, text + length, [](char c) { return c != '0'; });
+    } else {
+        result.exponent = -1;
+        while ((digits[0] = nextFractionDigit()) == '0')
+            --result.exponent;
+        produced = 1;
+    }
+    while (produced <= count)
+        digits[produced++] = nextFractionDigit();
+    beyond = beyond || rest != 0;
+
+    std::copy_n(digits, count, result.digits);
+    const char next = digits[count];
+    const bool odd = (digits[count - 1] - '0') % 2 == 1;
+    if (next > '5' || (next == '5' && (beyond || odd)))
+        addOneInLast(result.digits, count, result.exponent);
+    return result;
+}
+
 SignificantDigits significantDigits(long double value, int count)
 {
-    char text[40];
     const long double magnitude = std::fabs(value);
-    const double asDouble = double(magnitude);
-    // A long double that holds a double exactly has that double's digits, and
-    // a double is converted several times faster.
-    const std::to_chars_result written = asDouble == magnitude
-        ? std::to_chars(text, text + sizeof text, asDouble, std::chars_format::scientific, count - 1)
-        : std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific, count - 1);
+    if (const std::optional<SignificantDigits> exact = fixedPointDigits(magnitude, count))
+        return *exact;
+
+    char text[40];
+    const std::to_chars_result written =
+        std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific, count - 1);
     // text is "d.ddd…e±xx"
     SignificantDigits result;
     result.digits[0] = text[0];
@@ -81,21 +152,8 @@ FixedDigits fixedDigits(long double value, int decimals)
     fixed.exponent = significant.exponent;
     const int kept = significant.exponent + 1 + decimals; // digits down to 10^-decimals
     fixed.count = std::clamp(kept, 0, 18);
-    if (kept >= 0 && kept < 18 && significant.digits[kept] >= '5') {
-        // Adding one to the kept digits: the nines it turns to zeros are
-        // dropped, and all nines (or none kept) become a 1 one place higher.
-        int last = fixed.count - 1;
-        while (last >= 0 && fixed.digits[last] == '9')
-            --last;
-        if (last < 0) {
-            fixed.digits[0] = '1';
-            fixed.count = 1;
-            ++fixed.exponent;
-        } else {
-            ++fixed.digits[last];
-            fixed.count = last + 1;
-        }
-    }
+    if (kept >= 0 && kept < 18 && significant.digits[kept] >= '5')
+        addOneInLast(fixed.digits, fixed.count, fixed.exponent);
     fixed.negative = value < 0 && !fixed.zero();
     return fixed;
 }
@@ -153,18 +211,20 @@ PictureSection parseSection(QStringView text, const QString& picture)
             if (afterNumber)
                 throw Error(QStringLiteral("The number picture \"%1\" has text between its digits").arg(picture));
             inNumber = true;
-            if (c == '.')
+            if (c == '.') {
                 afterPoint = true;
-            else if (c == ',')
+            } else if (c == ',') {
                 section.thousands = section.thousands || !afterPoint;
-            else if (afterPoint) {
-                ++section.maxFraction;
-                if (c == '0')
-                    section.minFraction = section.maxFraction;
-            } else if (c == '0') {
-                ++section.minWhole;
+            } else {
+                section.hasPlaceholders = true;
+                if (afterPoint) {
+                    ++section.maxFraction;
+                    if (c == '0')
+                        section.minFraction = section.maxFraction;
+                } else if (c == '0') {
+                    ++section.minWhole;
+                }
             }
-            section.hasPlaceholders = section.hasPlaceholders || c == '0' || c == '#';
             continue;
         }
         QStringView literal = text.sliced(i, 1);

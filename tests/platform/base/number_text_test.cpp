@@ -41,6 +41,8 @@ TEST(NumberFormat, GeneralFormatWritesAtMostFifteenSignificantDigits)
         {0.00001L, "0.00001"},
         {0.0000015L, "1.5E-6"},
         {-1.5e-7L, "-1.5E-7"},
+        {-1.5e-30L, "-1.5E-30"},
+        {1e4000L, "1E4000"},
         {1000000, "1000000"},
         {12.5L, "12.5"},
         {notANumber, "NAN"},
@@ -70,6 +72,13 @@ TEST(NumberFormat, FixedFormatRoundsHalfUpAfterEighteenDigits)
         {0, 3, "0.000"},
         {1e20L, 1, "100000000000000000000.0"},
         {0.0006L, 3, "0.001"},
+        // a 19th digit of exactly 5 rounds the 18th to even, anything more rounds it up
+        {100000000000000000.5L, 0, "100000000000000000"},
+        {100000000000000001.5L, 0, "100000000000000002"},
+        {100000000000000000.515625L, 0, "100000000000000001"},
+        {9223372036854775807.0L, 0, "9223372036854775810"},
+        {9223372036854775808.0L, 0, "9223372036854775810"},
+        {1e-30L, 31, "0.0000000000000000000000000000010"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(formatFixed(c.value, c.decimals), c.expected) << double(c.value) << " " << c.decimals;
@@ -125,8 +134,9 @@ TEST(NumberFormat, RoundingGivesTheNumberTheFixedFormatWrites)
         {-2.675, 2, -2.67}, {1.005, 2, 1.0},
         {0.125, 2, 0.13},   {1234.565, 2, 1234.57}, // and the one nearest 1234.565 above it
         {0.5, 0, 1},        {-2.5, 0, -3}, // half up in magnitude, not to even
-        {2.345, 2, 2.35}, // the double nearest 2.345 lies above it   {1e20, 2, 1e20},
-        {-0.001, 2, 0},     {99.995, 2, 100},
+        {2.345, 2, 2.35}, // the double nearest 2.345 lies above it
+        {1e20, 2, 1e20},    {-0.001, 2, 0},
+        {99.995, 2, 100},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(roundDecimal(c.value, c.decimals), c.expected) << c.value << " " << c.decimals;
