@@ -14,7 +14,7 @@ ReportData::ReportData(const ReportModel& model, const ReportContext& context)
         if (!context.connection())
             throw reportError(model, q.pos, QStringLiteral("query ") + q.name,
                               QStringLiteral("no database connection was given for the report's queries"));
-        m_queries.push_back({&q, std::make_unique<ReportQuery>(q, *context.connection())});
+        m_queries.push_back({&q, std::make_unique<ReportQuery>(q, *context.connection()), std::nullopt});
         m_datasets.insert(upperName(q.name), &m_queries.back().query->dataset());
     }
 }
@@ -34,29 +34,35 @@ Dataset* ReportData::dataset(const QString& name) const
 
 void ReportData::runTopQueries(ReportScope& scope)
 {
-    for (const NamedQuery& q : m_queries)
+    for (NamedQuery& q : m_queries)
         if (q.def->master.isEmpty())
             run(q, scope);
 }
 
 void ReportData::masterMoved(const QString& master, ReportScope& scope)
 {
-    for (const NamedQuery& q : m_queries)
+    for (NamedQuery& q : m_queries)
         if (!q.def->master.isEmpty() && q.def->master.compare(master, Qt::CaseInsensitive) == 0)
             run(q, scope);
 }
 
-void ReportData::run(const NamedQuery& q, ReportScope& scope)
+void ReportData::run(NamedQuery& q, ReportScope& scope)
 {
     std::vector<std::pair<QString, Value>> params;
     for (const QueryDef::Param& p : q.def->params)
         params.emplace_back(p.name,
                             scope.evaluate(scope.compiled().params.value(&p), p.pos,
                                            QStringLiteral("query %1, parameter %2").arg(q.def->name, p.name)));
-    try {
-        q.query->run(params);
-    } catch (const Error& e) {
-        throw reportError(m_model, q.def->pos, QStringLiteral("query ") + q.def->name, e.message());
+    // The same statement with the same parameters in the same report: its
+    // rows are those already read.
+    if (q.def->master.isEmpty() || q.lastParams != params) {
+        q.lastParams.reset(); // until it has run
+        try {
+            q.query->run(params);
+        } catch (const Error& e) {
+            throw reportError(m_model, q.def->pos, QStringLiteral("query ") + q.def->name, e.message());
+        }
+        q.lastParams = std::move(params);
     }
     q.query->dataset().first();
     masterMoved(q.def->name, scope);

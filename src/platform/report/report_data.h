@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QSet>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace jrx::report {
@@ -32,16 +33,20 @@ public:
     // database's message and the query's place.
     void runTopQueries(ReportScope& scope);
 
-    // The current row of dataset `master` moved: its detail queries run again.
+    // The current row of dataset `master` moved: its detail queries run again,
+    // those whose parameters come out as at their last run only go back to
+    // their first row (a master's first row is current both when its query
+    // has run and when its band starts).
     void masterMoved(const QString& master, ReportScope& scope);
 
 private:
     struct NamedQuery {
         const QueryDef* def;
         std::unique_ptr<ReportQuery> query;
+        std::optional<std::vector<std::pair<QString, Value>>> lastParams; // of its last run
     };
 
-    void run(const NamedQuery& q, ReportScope& scope);
+    void run(NamedQuery& q, ReportScope& scope);
 
     const ReportModel& m_model;
     std::vector<NamedQuery> m_queries;

@@ -48,6 +48,9 @@ public:
     // not midnight), booleans as True/False.
     QString toText() const;
 
+    // The same kind and the same value (a NaN equals nothing).
+    bool operator==(const Value& other) const { return m_data == other.m_data; }
+
 private:
     std::variant<std::monostate, bool, qint64, double, QString, TDateTime, QByteArray> m_data;
 };

@@ -54,6 +54,9 @@ protected:
         return test::pdfText(pdf).split(u'\f', Qt::SkipEmptyParts);
     }
 
+    // The company connection the report's queries run on.
+    db::Connection& company() { return *m_company; }
+
     ReportContext context;
     QStringList calls;
     QString pdf;
@@ -172,6 +175,37 @@ TEST_F(SalesOrder, DetailQueryFollowsItsMastersRow)
               QStringList({"ORDER SO6900001", "LINE 1 OF SO6900001", "LINE 2 OF SO6900001", "LINE 3 OF SO6900001",
                            "LINE 4 OF SO6900001", "LINE 5 OF SO6900001", "LINE 6 OF SO6900001", "ORDER SO6900003",
                            "LINE 1 OF SO6900003", "LINE 2 OF SO6900003", "LINE 3 OF SO6900003"}));
+}
+
+TEST_F(SalesOrder, DetailQueryRunsOncePerMastersRow)
+{
+    // Each run of the detail numbers its rows from a sequence: a run repeated
+    // for the same master row shows as numbers that go on where the first
+    // run left off. The first master row is current both when its query has
+    // run and when its band starts; the second differs.
+    test::execSql(company(), QStringLiteral("create temporary sequence detail_runs"));
+    const QString xml = QStringLiteral(R"(<report version="1">
+  <queries>
+    <query name="Orders"><sql>select id, sono from sohd where sono in (:a, :b) order by sono</sql>
+      <param name="a" value="'SO6900001'"/><param name="b" value="'SO6900003'"/></query>
+    <query name="Items" master="Orders">
+      <sql>select sorecno, nextval('detail_runs') as counted
+           from (select sorecno from sodt where sohd = :hd order by sorecno limit 2) lines</sql>
+      <param name="hd" value='&lt;Orders."id">'/></query>
+  </queries>
+  <masterData name="Order" dataset="Orders" height="6">
+    <detailData name="Item" dataset="Items" height="6">
+      <text x="10" y="0" width="100" height="6">[&lt;Orders."sono">] LINE [&lt;Items."sorecno">] COUNTED [&lt;Items."counted">]</text>
+    </detailData>
+  </masterData>
+</report>)");
+    const Document doc = prepare(test::templateFromText(xml), context);
+    QStringList texts;
+    for (const PageItem& item : doc.pages.at(0).items)
+        texts << std::get<TextItem>(item).text;
+    EXPECT_EQ(texts,
+              QStringList({"SO6900001 LINE 1 COUNTED 1", "SO6900001 LINE 2 COUNTED 2", "SO6900003 LINE 1 COUNTED 3",
+                           "SO6900003 LINE 2 COUNTED 4"}));
 }
 
 } // namespace
