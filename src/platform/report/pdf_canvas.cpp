@@ -1,7 +1,5 @@
 #include "platform/report/pdf_canvas.h"
 
-#include "platform/report/pdf_file.h"
-
 namespace jrx::report {
 
 int PdfOpacities::name(int stroke, int fill)
@@ -15,26 +13,29 @@ int PdfOpacities::name(int stroke, int fill)
     return n;
 }
 
-PdfCanvas::PdfCanvas(QSizeF page, PdfOpacities& opacities) : m_opacities(opacities)
+// A page of a report takes some tens of kilobytes of operators.
+constexpr qsizetype kPageRoom = 64 * 1024;
+
+PdfCanvas::PdfCanvas(QSizeF page, PdfOpacities& opacities) : m_ops(kPageRoom), m_opacities(opacities)
 {
-    m_ops.reserve(64 * 1024);
     // Points from the top-left corner, as the document places its items.
     m_ops += "1 0 0 -1 0 ";
-    appendNumber(m_ops, page.height());
+    m_ops.appendNumber(page.height());
     m_ops += " cm\n";
 }
 
 namespace {
 
-void appendColor(QByteArray& ops, QRgb c)
+void appendColor(PdfBytes& ops, QRgb c)
 {
     for (const int channel : {qRed(c), qGreen(c), qBlue(c)}) {
         // Four decimals give back the same eight-bit value to every reader.
-        ops += QByteArray::number(channel / 255.0, 'f', 4);
-        while (ops.endsWith('0'))
-            ops.chop(1);
-        if (ops.endsWith('.'))
-            ops.chop(1);
+        QByteArray written = QByteArray::number(channel / 255.0, 'f', 4);
+        while (written.endsWith('0'))
+            written.chop(1);
+        if (written.endsWith('.'))
+            written.chop(1);
+        ops += written;
         ops += ' ';
     }
 }
@@ -100,16 +101,16 @@ void PdfCanvas::endText()
 const QByteArray& PdfCanvas::finished()
 {
     endText();
-    return m_ops;
+    return m_ops.bytes();
 }
 
-QByteArray& PdfCanvas::ops()
+PdfBytes& PdfCanvas::ops()
 {
     endText();
     return m_ops;
 }
 
-QByteArray& PdfCanvas::text()
+PdfBytes& PdfCanvas::text()
 {
     if (!m_inText) {
         m_ops += "BT\n";
@@ -121,7 +122,7 @@ QByteArray& PdfCanvas::text()
 
 void PdfCanvas::number(double value)
 {
-    appendNumber(m_ops, value);
+    m_ops.appendNumber(value);
     m_ops += ' ';
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/report/pdf_file.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QMap>
@@ -33,9 +35,9 @@ public:
     const QByteArray& finished();
 
     // For path, painting and picture operators: closes the text object.
-    QByteArray& ops();
+    PdfBytes& ops();
     // For text operators: opens a text object when none is open.
-    QByteArray& text();
+    PdfBytes& text();
     // Counts the text objects opened, so a writer knows when a text
     // object's position state started afresh.
     int textObjects() const { return m_textObjects; }
@@ -64,7 +66,7 @@ private:
     void setOpacity(int stroke, int fill);
     void endText();
 
-    QByteArray m_ops;
+    PdfBytes m_ops;
     PdfOpacities& m_opacities;
     State m_state;
     std::vector<State> m_saved;

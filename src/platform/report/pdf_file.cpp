@@ -32,6 +32,13 @@ QByteArray compressed(const QByteArray& data)
     return packed;
 }
 
+// Out of the way of the numbers that are fine.
+[[noreturn]] void refuseNumber(double value)
+{
+    throw Error(QStringLiteral("a page holds a position or size that is no finite number of points: %1")
+                    .arg(formatGeneral(value)));
+}
+
 } // namespace
 
 PdfFile::PdfFile(QIODevice& out)
@@ -116,39 +123,55 @@ void PdfFile::finish(int catalog, int info)
     drain();
 }
 
-void appendNumber(QByteArray& out, double value)
+char* writeNumber(char* to, double value)
 {
     // A reader takes no NaN or infinity, and a coordinate beyond a few
     // kilometres is a fault upstream: written as it comes, either would
     // leave a file every reader refuses while the export says it succeeded.
     if (!std::isfinite(value) || std::fabs(value) > kLargestNumber)
-        throw Error(QStringLiteral("a page holds a position or size that is no finite number of points: %1")
-                        .arg(formatGeneral(value)));
+        refuseNumber(value);
     // Thousandths of a point are far below what a reader or printer shows.
-    const long long thousandths = std::llround(value * 1000);
-    unsigned long long magnitude = thousandths < 0 ? 0ULL - (unsigned long long)thousandths : thousandths;
-    // Written backwards into a buffer and appended at once: a page holds
-    // tens of thousands of numbers.
-    char digits[32];
-    char* const end = digits + sizeof digits;
-    char* first = end;
-    unsigned fraction = unsigned(magnitude % 1000);
-    magnitude /= 1000;
-    if (fraction != 0) {
-        int places = 3;
-        for (; fraction % 10 == 0; fraction /= 10)
-            --places;
-        for (; places > 0; --places, fraction /= 10)
-            *--first = char('0' + fraction % 10);
-        *--first = '.';
-    }
-    do {
-        *--first = char('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
+    // Halves round away from zero; below 2^52 the whole part and the rest
+    // are exact, so this is rounding to nearest without a library call (a
+    // page holds tens of thousands of numbers).
+    const double scaled = value * 1000;
+    long long thousandths = static_cast<long long>(scaled);
+    const double rest = scaled - double(thousandths);
+    if (rest >= 0.5)
+        ++thousandths;
+    else if (rest <= -0.5)
+        --thousandths;
     if (thousandths < 0)
-        *--first = '-';
-    out.append(first, end - first);
+        *to++ = '-';
+    const unsigned long long magnitude = thousandths < 0 ? 0ULL - (unsigned long long)thousandths : thousandths;
+    // Ten million points have eight digits.
+    unsigned whole = unsigned(magnitude / 1000);
+    const unsigned fraction = unsigned(magnitude - whole * 1000ULL);
+    int length = 1;
+    for (unsigned left = whole; left >= 10; left /= 10)
+        ++length;
+    to += length;
+    char* digit = to;
+    do {
+        *--digit = char('0' + whole % 10);
+        whole /= 10;
+    } while (whole != 0);
+    if (fraction != 0) {
+        *to++ = '.';
+        *to++ = char('0' + fraction / 100);
+        if (fraction % 100 != 0) {
+            *to++ = char('0' + fraction / 10 % 10);
+            if (fraction % 10 != 0)
+                *to++ = char('0' + fraction % 10);
+        }
+    }
+    return to;
+}
+
+void appendNumber(QByteArray& out, double value)
+{
+    char number[kNumberRoom];
+    out.append(number, writeNumber(number, value) - number);
 }
 
 QByteArray pdfNumber(double value)
@@ -168,6 +191,26 @@ void appendUtf16Hex(QByteArray& out, const QString& text, const char* digits)
         for (const int shift : {12, 8, 4, 0})
             *p++ = digits[(unit >> shift) & 0xf];
     }
+}
+
+PdfBytes::PdfBytes(qsizetype room)
+{
+    grow(std::max<qsizetype>(room, 1));
+}
+
+void PdfBytes::grow(qsizetype more)
+{
+    m_room = std::max(m_size + more, 2 * m_room);
+    m_bytes.resize(m_room);
+    m_data = m_bytes.data();
+}
+
+const QByteArray& PdfBytes::bytes()
+{
+    m_bytes.truncate(m_size);
+    m_room = m_size;
+    m_data = m_bytes.data();
+    return m_bytes;
 }
 
 QByteArray pdfTextString(const QString& text)

@@ -2,8 +2,10 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cstring>
 #include <deque>
 #include <future>
+#include <string_view>
 #include <vector>
 
 class QIODevice;
@@ -62,11 +64,84 @@ private:
     bool m_ok = true;
 };
 
+// The longest number writeNumber() writes: a sign, eight digits, a point
+// and three decimals.
+constexpr size_t kNumberRoom = 16;
 // A number as a PDF writes it: at most three decimals, no exponent, no
-// trailing zeros, whatever the process's locale. Raises jrx::Error for NaN,
-// an infinity or a magnitude above ten million points.
+// trailing zeros, whatever the process's locale. writeNumber() writes it at
+// `to`, which has kNumberRoom bytes of room, and returns where it ends.
+// Each raises jrx::Error for NaN, an infinity or a magnitude above ten
+// million points.
+char* writeNumber(char* to, double value);
 void appendNumber(QByteArray& out, double value);
 QByteArray pdfNumber(double value);
+
+// Bytes written a few at a time (a page's operators, a run of glyphs) into
+// room made ahead: the room doubles when it runs out, so an append is a copy
+// into memory already there, with one check of the room.
+class PdfBytes {
+public:
+    // Room for `room` bytes to begin with (at least one).
+    explicit PdfBytes(qsizetype room);
+
+    qsizetype size() const { return m_size; }
+    bool isEmpty() const { return m_size == 0; }
+    char back() const { return m_data[m_size - 1]; } // not for an empty buffer
+    void clear() { m_size = 0; }
+
+    void append(char c)
+    {
+        makeRoom(1);
+        m_data[m_size++] = c;
+    }
+    void append(std::string_view bytes)
+    {
+        makeRoom(qsizetype(bytes.size()));
+        std::memcpy(m_data + m_size, bytes.data(), bytes.size());
+        m_size += qsizetype(bytes.size());
+    }
+    void append(const char* bytes) { append(std::string_view(bytes)); }
+    void append(const PdfBytes& other) { append(std::string_view(other.m_data, size_t(other.m_size))); }
+    void append(const QByteArray& bytes) { append(std::string_view(bytes.constData(), size_t(bytes.size()))); }
+    // As writeNumber() writes it.
+    void appendNumber(double value)
+    {
+        makeRoom(kNumberRoom);
+        m_size = writeNumber(m_data + m_size, value) - m_data;
+    }
+    PdfBytes& operator+=(char c)
+    {
+        append(c);
+        return *this;
+    }
+    PdfBytes& operator+=(const char* bytes)
+    {
+        append(bytes);
+        return *this;
+    }
+    PdfBytes& operator+=(const QByteArray& bytes)
+    {
+        append(bytes);
+        return *this;
+    }
+
+    // The bytes so far, sharing this buffer's memory until the next append.
+    const QByteArray& bytes();
+
+private:
+    void makeRoom(qsizetype more)
+    {
+        if (m_room - m_size < more)
+            grow(more);
+    }
+    void grow(qsizetype more);
+
+    QByteArray m_bytes; // m_room bytes, of which the first m_size are written
+    char* m_data = nullptr;
+    qsizetype m_size = 0;
+    qsizetype m_room = 0;
+};
+
 // The text's UTF-16 code units in hex, four digits each, taken from `digits`
 // ("0123456789ABCDEF" or the same in small letters).
 void appendUtf16Hex(QByteArray& out, const QString& text, const char* digits);

@@ -9,6 +9,7 @@
 #include <hb-ot.h>
 #include <hb-subset.h>
 #include <hb.h>
+#include <limits>
 
 namespace jrx::report {
 
@@ -16,10 +17,23 @@ struct PdfFonts::Font {
     hb_face_t* face;
     hb_font_t* font; // at the face's own units, for advances and the Unicode map
     int object;
-    QHash<unsigned, int> widths; // every glyph shown, with its width
-    QHash<unsigned, std::u32string> unicode; // what each glyph stands for, once known
+    // By glyph id, as far as the highest shown: a glyph's width once shown
+    // (else kUnknownWidth), and what it stands for once known: one
+    // character, or kSeveral for a text in `several`, else kUnknownMeaning.
+    // Looked up for every glyph of every page, so kept flat.
+    std::vector<int> widths;
+    std::vector<char32_t> meanings;
+    QHash<unsigned, std::u32string> several;
 
-    explicit Font(hb_face_t* f, int number) : face(hb_face_reference(f)), font(hb_font_create(f)), object(number) { }
+    static constexpr int kUnknownWidth = std::numeric_limits<int>::min();
+    // Above every Unicode character.
+    static constexpr char32_t kUnknownMeaning = 0xFFFFFFFF;
+    static constexpr char32_t kSeveral = 0xFFFFFFFE;
+
+    explicit Font(hb_face_t* f, int number) : face(hb_face_reference(f)), font(hb_font_create(f)), object(number)
+    {
+        cover(hb_face_get_glyph_count(f));
+    }
     ~Font()
     {
         hb_font_destroy(font);
@@ -27,6 +41,16 @@ struct PdfFonts::Font {
     }
     Font(const Font&) = delete;
     Font& operator=(const Font&) = delete;
+
+    // Makes the tables reach `glyphs` glyphs: a face's own count holds every
+    // glyph it shapes.
+    void cover(unsigned glyphs)
+    {
+        if (glyphs > widths.size()) {
+            widths.resize(glyphs, kUnknownWidth);
+            meanings.resize(glyphs, kUnknownMeaning);
+        }
+    }
 
     unsigned nominal(char32_t c) const
     {
@@ -147,24 +171,26 @@ int PdfFonts::fontOf(hb_face_t* face, const QByteArray& source)
 int PdfFonts::width(int font, unsigned glyph)
 {
     Font& f = *m_fonts.at(size_t(font - 1));
-    const auto known = f.widths.constFind(glyph);
-    if (known != f.widths.constEnd())
-        return *known;
+    if (glyph < f.widths.size() && f.widths[glyph] != Font::kUnknownWidth)
+        return f.widths[glyph];
+    f.cover(glyph + 1);
     const double advance = hb_font_get_glyph_h_advance(f.font, glyph);
     const int w = int(std::lround(advance * 1000 / hb_face_get_upem(f.face)));
-    f.widths.insert(glyph, w);
+    f.widths[glyph] = w;
     return w;
 }
 
-bool PdfFonts::use(int font, const unsigned* glyphs, int count, const std::u32string& text)
+bool PdfFonts::use(int font, const unsigned* glyphs, int count, const std::u32string& text, int* widths)
 {
     Font& f = *m_fonts.at(size_t(font - 1));
-    std::u32string spelled;
+    // Whether the glyphs' meanings, one after the other, make up the text.
+    bool spelled = true;
+    size_t spelledTo = 0;
     for (int i = 0; i < count; ++i) {
         const unsigned glyph = glyphs[i];
-        width(font, glyph);
-        auto known = f.unicode.constFind(glyph);
-        if (known == f.unicode.constEnd()) {
+        widths[i] = width(font, glyph); // also makes the tables cover the glyph
+        char32_t known = f.meanings[glyph];
+        if (known == Font::kUnknownMeaning) {
             // The character the font maps to this glyph, else the character
             // in the same place when glyphs and characters pair up, else the
             // whole text for a glyph that stands for all of it.
@@ -185,11 +211,24 @@ bool PdfFonts::use(int font, const unsigned* glyphs, int count, const std::u32st
                 meaning = f.character(glyph);
             if (meaning.empty())
                 continue;
-            known = f.unicode.insert(glyph, meaning);
+            if (meaning.size() == 1) {
+                known = meaning[0];
+            } else {
+                known = Font::kSeveral;
+                f.several.insert(glyph, meaning);
+            }
+            f.meanings[glyph] = known;
         }
-        spelled += *known;
+        if (known != Font::kSeveral) {
+            spelled = spelled && spelledTo < text.size() && text[spelledTo] == known;
+            ++spelledTo;
+        } else {
+            const std::u32string& meaning = *f.several.constFind(glyph);
+            spelled = spelled && spelledTo <= text.size() && text.compare(spelledTo, meaning.size(), meaning) == 0;
+            spelledTo += meaning.size();
+        }
     }
-    return spelled == text;
+    return spelled && spelledTo == text.size();
 }
 
 std::vector<std::pair<int, int>> PdfFonts::objects() const
@@ -208,8 +247,9 @@ void PdfFonts::writeAll()
     std::vector<std::future<QByteArray>> subsets;
     for (size_t i = 0; i < m_fonts.size(); ++i) {
         const Font& f = *m_fonts[i];
-        for (auto it = f.widths.constBegin(); it != f.widths.constEnd(); ++it)
-            shown[i].insert(it.key(), it.value());
+        for (unsigned glyph = 0; glyph < f.widths.size(); ++glyph)
+            if (f.widths[glyph] != Font::kUnknownWidth)
+                shown[i].insert(glyph, f.widths[glyph]);
         subsets.push_back(onWorker([face = f.face, &glyphs = shown[i]] { return subset(face, glyphs); }));
     }
     for (size_t i = 0; i < m_fonts.size(); ++i) {
@@ -276,17 +316,23 @@ void PdfFonts::writeAll()
             "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
             "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
             "1 begincodespacerange\n<0000> <ffff>\nendcodespacerange\n";
-        QMap<unsigned, QString> sorted;
-        for (auto it = f.unicode.constBegin(); it != f.unicode.constEnd(); ++it)
-            sorted.insert(it.key(), QString::fromStdU32String(it.value()));
-        auto it = sorted.constBegin();
-        while (it != sorted.constEnd()) {
+        unsigned glyph = 0;
+        const auto nextMeant = [&f, &glyph] {
+            while (glyph < f.meanings.size() && f.meanings[glyph] == Font::kUnknownMeaning)
+                ++glyph;
+            return glyph < f.meanings.size();
+        };
+        while (nextMeant()) {
             // A CMap section holds at most a hundred entries.
             QByteArray section;
             int entries = 0;
-            for (; it != sorted.constEnd() && entries < 100; ++it, ++entries) {
-                section += glyphHex(it.key()) + " <";
-                appendUtf16Hex(section, it.value(), "0123456789abcdef");
+            for (; entries < 100 && nextMeant(); ++glyph, ++entries) {
+                const char32_t meant = f.meanings[glyph];
+                section += glyphHex(glyph) + " <";
+                appendUtf16Hex(section,
+                               meant == Font::kSeveral ? QString::fromStdU32String(f.several.value(glyph))
+                                                       : QString::fromUcs4(&meant, 1),
+                               "0123456789abcdef");
                 section += ">\n";
             }
             cmap += QByteArray::number(entries) + " beginbfchar\n" + section + "endbfchar\n";

@@ -27,14 +27,14 @@ public:
     // same face loaded twice, by two font maps, is one font. The face first
     // given is held until the fonts are written.
     int fontOf(hb_face_t* face, const QByteArray& source);
-    // A glyph's advance as the PDF states it, in thousandths of an em.
-    int width(int font, unsigned glyph);
     // Records that glyphs (in the order shown) stand for text, one cluster
-    // of the shaped text. Returns whether the glyphs' own Unicode values
-    // spell exactly that text; when they do not (one glyph for several
-    // characters drawn differently elsewhere, a vowel split in two and
-    // reordered), the caller marks the glyphs with the text itself.
-    bool use(int font, const unsigned* glyphs, int count, const std::u32string& text);
+    // of the shaped text, and gives their advances as the PDF states them
+    // (in thousandths of an em) in `widths`, which has room for `count`.
+    // Returns whether the glyphs' own Unicode values spell exactly that
+    // text; when they do not (one glyph for several characters drawn
+    // differently elsewhere, a vowel split in two and reordered), the caller
+    // marks the glyphs with the text itself.
+    bool use(int font, const unsigned* glyphs, int count, const std::u32string& text, int* widths);
 
     // The object number of each font, for the pages' resources.
     std::vector<std::pair<int, int>> objects() const; // (font, object)
@@ -47,6 +47,9 @@ public:
 
 private:
     struct Font;
+    // A glyph's advance as the PDF states it.
+    int width(int font, unsigned glyph);
+
     PdfFile& m_file;
     std::vector<std::unique_ptr<Font>> m_fonts;
     QHash<QByteArray, int> m_bySource;

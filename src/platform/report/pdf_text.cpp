@@ -34,6 +34,8 @@ struct PdfText::Private {
         double unit() const { return size * xx / 1000; }
     };
     QHash<PangoFont*, FontUse> fontUses; // the fonts are held
+    // The laid-out texts, once the first is drawn.
+    TextLayouts* layouts = nullptr;
     // Set while one item is drawn.
     PdfCanvas* canvas = nullptr;
     QColor color;
@@ -43,20 +45,24 @@ struct PdfText::Private {
     int textObject = -1; // the canvas's text object the line position belongs to
     FontUse lineShape; // the font whose shape the text object's matrix holds
     double lineX = 0, lineY = 0, penX = 0;
-    // One cluster of the run being written.
-    std::vector<unsigned> cluster;
-    std::vector<std::pair<double, double>> places;
-    std::vector<bool> atPen; // not moved off the pen by the shaper
-    std::u32string chars;
-    // The glyphs of a run marked with its text as a whole, as placed.
+    // A glyph as placed, with its width as the PDF states it.
     struct Placed {
         unsigned glyph;
+        int width;
         double x, y;
-        bool atPen;
+        bool atPen; // not moved off the pen by the shaper
     };
+    // One cluster of the run being written: its glyphs, their widths, and
+    // the glyphs as placed.
+    std::vector<unsigned> cluster;
+    std::vector<int> widths;
+    std::vector<Placed> places;
+    std::u32string chars;
+    // The glyphs of a run marked with its text as a whole.
     std::vector<Placed> marked;
-    // Glyphs and pen moves not yet written, as the inside of an array.
-    QByteArray shown;
+    // Glyphs and pen moves not yet written, as the inside of an array: a
+    // few hundred bytes for a line of text.
+    PdfBytes shown{1024};
     bool stringOpen = false;
     bool adjusted = false;
 
@@ -67,7 +73,7 @@ struct PdfText::Private {
     void setFont(const FontUse& use, const QColor& color);
     void setColor(const QColor& c);
     void flushShown();
-    void showGlyph(unsigned glyph, double x, double y);
+    void showGlyph(const Placed& glyph);
     void showRun(const char* text, PangoGlyphItem* run, int x, int y);
     void fillRectangle(PangoRenderPart part, const QRectF& r);
     QColor colorOf(PangoRenderPart part);
@@ -139,6 +145,11 @@ constexpr double kTolerance = 1.0;
 // Pango hands valid UTF-8.
 void decodeUtf8(const char* text, int length, std::u32string& out)
 {
+    // Most clusters of a report are one digit or Latin letter.
+    if (length == 1 && (unsigned char)text[0] < 0x80) {
+        out.assign(1, char32_t(text[0]));
+        return;
+    }
     out.clear();
     const auto* p = reinterpret_cast<const unsigned char*>(text);
     const auto* end = p + length;
@@ -152,7 +163,7 @@ void decodeUtf8(const char* text, int length, std::u32string& out)
     }
 }
 
-void appendLiteral(QByteArray& out, unsigned glyph)
+void appendLiteral(PdfBytes& out, unsigned glyph)
 {
     char bytes[4];
     int length = 0;
@@ -161,7 +172,7 @@ void appendLiteral(QByteArray& out, unsigned glyph)
             bytes[length++] = '\\';
         bytes[length++] = byte == '\r' ? 'r' : byte;
     }
-    out.append(bytes, length);
+    out.append(std::string_view(bytes, size_t(length)));
 }
 
 } // namespace
@@ -220,10 +231,12 @@ PdfText::Private::FontUse PdfText::Private::fontOf(PangoFont* pangoFont)
 
 void PdfText::Private::setFont(const FontUse& use, const QColor& color)
 {
-    QByteArray& ops = canvas->text();
+    PdfBytes& ops = canvas->text();
     if (use.font != font.font || use.size != font.size) {
-        ops += "/F" + QByteArray::number(use.font) + ' ';
-        appendNumber(ops, use.size);
+        ops += "/F";
+        ops.appendNumber(use.font);
+        ops += ' ';
+        ops.appendNumber(use.size);
         ops += " Tf\n";
     }
     // Emboldened as the raster painter does it: the outline grows by a
@@ -260,18 +273,23 @@ void PdfText::Private::flushShown()
         return;
     if (stringOpen)
         shown += ')';
-    QByteArray& ops = canvas->text();
-    if (adjusted)
-        ops += '[' + shown + "]TJ\n";
-    else
-        ops += shown + "Tj\n";
+    PdfBytes& ops = canvas->text();
+    if (adjusted) {
+        ops += '[';
+        ops.append(shown);
+        ops += "]TJ\n";
+    } else {
+        ops.append(shown);
+        ops += "Tj\n";
+    }
     shown.clear();
     stringOpen = adjusted = false;
 }
 
-void PdfText::Private::showGlyph(unsigned glyph, double x, double y)
+void PdfText::Private::showGlyph(const Placed& glyph)
 {
-    QByteArray& ops = canvas->text(); // a text object opened here starts without a position
+    const double x = glyph.x, y = glyph.y;
+    PdfBytes& ops = canvas->text(); // a text object opened here starts without a position
     // A text object opened here, or a font shaped otherwise than its
     // matrix, needs a matrix of its own (a turned one, one per glyph); other
     // lines move from the last.
@@ -281,7 +299,7 @@ void PdfText::Private::showGlyph(unsigned glyph, double x, double y)
         if (fresh) {
             // The page's y axis points down, the glyphs' up.
             for (const double v : {font.xx, -font.yx, font.xy, -font.yy, x, y}) {
-                appendNumber(ops, v);
+                ops.appendNumber(v);
                 ops += ' ';
             }
             ops += "Tm\n";
@@ -290,9 +308,9 @@ void PdfText::Private::showGlyph(unsigned glyph, double x, double y)
         } else {
             // A move in the matrix's units: a slanted y axis moves right as it goes down.
             const double ty = (lineY - y) / font.yy;
-            appendNumber(ops, (x - lineX - ty * font.xy) / font.xx);
+            ops.appendNumber((x - lineX - ty * font.xy) / font.xx);
             ops += ' ';
-            appendNumber(ops, ty);
+            ops.appendNumber(ty);
             ops += " Td\n";
         }
         lineX = x;
@@ -306,9 +324,9 @@ void PdfText::Private::showGlyph(unsigned glyph, double x, double y)
             if (stringOpen)
                 shown += ')';
             stringOpen = false;
-            if (!shown.isEmpty() && !shown.endsWith(')'))
+            if (!shown.isEmpty() && shown.back() != ')')
                 shown += ' ';
-            appendNumber(shown, written);
+            shown.appendNumber(written);
             adjusted = true;
             penX -= written * font.unit();
         }
@@ -316,8 +334,8 @@ void PdfText::Private::showGlyph(unsigned glyph, double x, double y)
     if (!stringOpen)
         shown += '(';
     stringOpen = true;
-    appendLiteral(shown, glyph);
-    penX += fonts.width(font.font, glyph) * font.unit();
+    appendLiteral(shown, glyph.glyph);
+    penX += glyph.width * font.unit();
 }
 
 void PdfText::Private::showRun(const char* text, PangoGlyphItem* run, int x, int y)
@@ -368,14 +386,13 @@ void PdfText::Private::showRun(const char* text, PangoGlyphItem* run, int x, int
         int j = i;
         cluster.clear();
         places.clear();
-        atPen.clear();
         for (; j < count && glyphs->log_clusters[j] == start; ++j) {
             const PangoGlyphInfo& g = glyphs->glyphs[j];
             if (g.glyph != PANGO_GLYPH_EMPTY && !(g.glyph & PANGO_GLYPH_UNKNOWN_FLAG)) {
                 cluster.push_back(g.glyph);
-                places.emplace_back((pen + g.geometry.x_offset) / PANGO_SCALE,
-                                    double(y + g.geometry.y_offset) / PANGO_SCALE);
-                atPen.push_back(g.geometry.x_offset == 0 && g.geometry.y_offset == 0);
+                places.push_back({g.glyph, 0, (pen + g.geometry.x_offset) / PANGO_SCALE,
+                                  double(y + g.geometry.y_offset) / PANGO_SCALE,
+                                  g.geometry.x_offset == 0 && g.geometry.y_offset == 0});
             }
             pen += g.geometry.width;
         }
@@ -392,10 +409,12 @@ void PdfText::Private::showRun(const char* text, PangoGlyphItem* run, int x, int
         if (cluster.empty())
             continue;
         decodeUtf8(itemText + start, end - start, chars);
-        const bool spelled = fonts.use(font.font, cluster.data(), int(cluster.size()), chars) || offLine;
+        widths.resize(cluster.size());
+        const bool spelled = fonts.use(font.font, cluster.data(), int(cluster.size()), chars, widths.data()) || offLine;
+        for (size_t k = 0; k < places.size(); ++k)
+            places[k].width = widths[k];
         if (offLine) {
-            for (size_t k = 0; k < cluster.size(); ++k)
-                marked.push_back({cluster[k], places[k].first, places[k].second, atPen[k]});
+            marked.insert(marked.end(), places.begin(), places.end());
             continue;
         }
         if (!spelled) {
@@ -403,8 +422,8 @@ void PdfText::Private::showRun(const char* text, PangoGlyphItem* run, int x, int
             canvas->text() += "/Span << /ActualText " +
                 pdfTextString(QString::fromUcs4(chars.data(), qsizetype(chars.size()))) + " >> BDC\n";
         }
-        for (size_t k = 0; k < cluster.size(); ++k)
-            showGlyph(cluster[k], places[k].first, places[k].second);
+        for (const Placed& p : places)
+            showGlyph(p);
         if (!spelled) {
             flushShown();
             canvas->text() += "EMC\n";
@@ -416,9 +435,9 @@ void PdfText::Private::showRun(const char* text, PangoGlyphItem* run, int x, int
         for (const bool first : {true, false})
             for (auto it = marked.begin(); it != marked.end(); ++it)
                 if (it->atPen == first && it != lastAtPen)
-                    showGlyph(it->glyph, it->x, it->y);
+                    showGlyph(*it);
         if (lastAtPen != marked.end())
-            showGlyph(lastAtPen->glyph, lastAtPen->x, lastAtPen->y);
+            showGlyph(*lastAtPen);
         flushShown();
         canvas->text() += "EMC\n";
     }
@@ -442,7 +461,9 @@ void PdfText::draw(PdfCanvas& canvas, const TextItem& item)
 {
     if (item.text.isEmpty())
         return;
-    TextLayouts& layouts = TextLayouts::shared();
+    if (!d->layouts)
+        d->layouts = &TextLayouts::shared();
+    TextLayouts& layouts = *d->layouts;
     // Cut only what would show outside the box: a clip costs a reader as
     // much as the text, and most texts keep their letters inside.
     const bool cut = !layouts.fits(item);

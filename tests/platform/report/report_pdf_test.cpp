@@ -318,6 +318,32 @@ TEST(ReportPdf, PagesKeepTheirCountSizesAndProgress)
     }
 }
 
+// A page's operators are written into room made ahead, which a report's
+// page stays well within; a page holding several times that keeps every item
+// in its place in the order drawn.
+TEST(ReportPdf, APageFarFullerThanAReportKeepsEveryItemInOrder)
+{
+    constexpr int kColumns = 40, kRows = 80;
+    Document doc;
+    Page page{QSizeF(595.28, 841.89), {}};
+    QStringList expected;
+    for (int row = 0; row < kRows; ++row)
+        for (int column = 0; column < kColumns; ++column) {
+            const QString number = QString::number(row * kColumns + column + 1);
+            const QRectF box(10 + column * 14.5, 10 + row * 10.2, 14, 9);
+            page.items.emplace_back(text(number, box, QStringLiteral("Laksaman"), 5));
+            page.items.emplace_back(std::in_place_type<LineItem>, QLineF(box.bottomLeft(), box.bottomRight()), 0.25,
+                                    Qt::black);
+            expected << number;
+        }
+    doc.pages.push_back(page);
+    const QString pdf = scratchPdf(QStringLiteral("full-page"));
+    exportPdf(doc, pdf);
+    EXPECT_EQ(test::pdfInfo(pdf, QStringLiteral("Pages")), QStringLiteral("1"));
+    const QStringList words = test::pdfText(pdf).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    EXPECT_EQ(words, expected);
+}
+
 // Writes fail beyond a file size the process sets for itself (root may
 // write anywhere, but not beyond this limit); the signal the kernel sends
 // then is ignored, so the write returns its error.
@@ -372,8 +398,9 @@ TEST(ReportPdf, AFailedWriteNamesTheFileAndKeepsTheOldOne)
 }
 
 // Every position, size and width on a page is written this way: to the
-// thousandth of a point, without trailing zeros or an exponent, and a
-// thousandth that rounds up carries into the digits before it.
+// thousandth of a point, without trailing zeros or an exponent, a half
+// thousandth rounded away from zero on either side, and a thousandth that
+// rounds up carries into the digits before it.
 TEST(ReportPdf, NumbersAreWrittenToTheThousandthOfAPoint)
 {
     const struct {
@@ -399,6 +426,12 @@ TEST(ReportPdf, NumbersAreWrittenToTheThousandthOfAPoint)
         {1e7, "10000000"},
         {-1e7, "-10000000"},
         {1234567.891, "1234567.891"},
+        {0.0025, "0.003"},
+        {-0.0025, "-0.003"},
+        {2.0625, "2.063"},
+        {-2.0625, "-2.063"},
+        {-12.3456, "-12.346"},
+        {9999999.9995, "10000000"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(pdfNumber(c.value), QByteArray(c.written)) << c.value;
