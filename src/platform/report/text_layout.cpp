@@ -35,6 +35,9 @@ struct LayoutKey {
     double size;
     double width; // -1 when the text does not wrap
     int flags;
+    // Worked out once: a text is looked up several times on its way (asked
+    // to be shaped ahead, measured, taken into the cache, drawn).
+    size_t hash;
 
     explicit LayoutKey(const TextItem& item)
         : family(item.font.family),
@@ -42,7 +45,8 @@ struct LayoutKey {
           size(item.font.size),
           width(item.wordWrap ? item.box.width() : -1.0),
           flags(int(item.font.bold) | int(item.font.italic) << 1 | int(item.font.underline) << 2 |
-                int(item.markup) << 3 | int(item.wordWrap) << 4 | int(item.wordWrap ? item.hAlign : HAlign::Left) << 5)
+                int(item.markup) << 3 | int(item.wordWrap) << 4 | int(item.wordWrap ? item.hAlign : HAlign::Left) << 5),
+          hash(qHashMulti(0, family, text, size, width, flags))
     {
     }
     bool operator==(const LayoutKey&) const = default;
@@ -50,7 +54,7 @@ struct LayoutKey {
 
 size_t qHash(const LayoutKey& k, size_t seed = 0)
 {
-    return qHashMulti(seed, k.family, k.text, k.size, k.width, k.flags);
+    return k.hash ^ seed;
 }
 
 // A Thai tone mark over an upper vowel is moved a fraction of a point off
