@@ -29,13 +29,17 @@ namespace {
 void appendColor(PdfBytes& ops, QRgb c)
 {
     for (const int channel : {qRed(c), qGreen(c), qBlue(c)}) {
-        // Four decimals give back the same eight-bit value to every reader.
-        QByteArray written = QByteArray::number(channel / 255.0, 'f', 4);
-        while (written.endsWith('0'))
-            written.chop(1);
-        if (written.endsWith('.'))
-            written.chop(1);
-        ops += written;
+        // Four decimals give back the same eight-bit value to every reader:
+        // the channel's share of 255 in ten-thousandths, rounded (no channel
+        // lies on a half), without trailing zeros.
+        const unsigned share = (unsigned(channel) * 20000 + 255) / 510;
+        const char written[] = {char('0' + share / 10000),     '.',
+                                char('0' + share / 1000 % 10), char('0' + share / 100 % 10),
+                                char('0' + share / 10 % 10),   char('0' + share % 10)};
+        size_t length = sizeof written;
+        while (length > 2 && written[length - 1] == '0')
+            --length;
+        ops.append(std::string_view(written, length == 2 ? 1 : length));
         ops += ' ';
     }
 }

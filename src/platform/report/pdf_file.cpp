@@ -32,6 +32,28 @@ QByteArray compressed(const QByteArray& data)
     return packed;
 }
 
+// Two digits of a number below a hundred, at `to`; returns where they end.
+char* writePair(char* to, unsigned n)
+{
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324"
+        "25262728293031323334353637383940414243444546474849"
+        "50515253545556575859606162636465666768697071727374"
+        "75767778798081828384858687888990919293949596979899";
+    std::memcpy(to, kPairs + 2 * n, 2);
+    return to + 2;
+}
+
+constexpr char kCapitalHex[] = "0123456789ABCDEF";
+
+// One UTF-16 code unit in four hex digits taken from `digits`.
+char* writeUnitHex(char* to, char16_t unit, const char* digits)
+{
+    for (const int shift : {12, 8, 4, 0})
+        *to++ = digits[(unit >> shift) & 0xf];
+    return to;
+}
+
 // Out of the way of the numbers that are fine.
 [[noreturn]] void refuseNumber(double value)
 {
@@ -144,25 +166,33 @@ char* writeNumber(char* to, double value)
     if (thousandths < 0)
         *to++ = '-';
     const unsigned long long magnitude = thousandths < 0 ? 0ULL - (unsigned long long)thousandths : thousandths;
-    // Ten million points have eight digits.
-    unsigned whole = unsigned(magnitude / 1000);
+    // Ten million points have eight digits; a page's are below a thousand.
+    const unsigned whole = unsigned(magnitude / 1000);
     const unsigned fraction = unsigned(magnitude - whole * 1000ULL);
-    int length = 1;
-    for (unsigned left = whole; left >= 10; left /= 10)
-        ++length;
-    to += length;
-    char* digit = to;
-    do {
-        *--digit = char('0' + whole % 10);
-        whole /= 10;
-    } while (whole != 0);
+    if (whole < 10) {
+        *to++ = char('0' + whole);
+    } else if (whole < 100) {
+        to = writePair(to, whole);
+    } else if (whole < 1000) {
+        *to++ = char('0' + whole / 100);
+        to = writePair(to, whole % 100);
+    } else {
+        int length = 1;
+        for (unsigned left = whole; left >= 10; left /= 10)
+            ++length;
+        to += length;
+        char* digit = to;
+        for (unsigned left = whole; digit != to - length; left /= 10)
+            *--digit = char('0' + left % 10);
+    }
     if (fraction != 0) {
         *to++ = '.';
         *to++ = char('0' + fraction / 100);
-        if (fraction % 100 != 0) {
-            *to++ = char('0' + fraction / 10 % 10);
-            if (fraction % 10 != 0)
-                *to++ = char('0' + fraction % 10);
+        const unsigned hundredths = fraction % 100;
+        if (hundredths != 0) {
+            // The thousandth only where it is no trailing zero.
+            writePair(to, hundredths);
+            to += hundredths % 10 != 0 ? 2 : 1;
         }
     }
     return to;
@@ -186,11 +216,8 @@ void appendUtf16Hex(QByteArray& out, const QString& text, const char* digits)
     const qsizetype start = out.size();
     out.resize(start + text.size() * 4);
     char* p = out.data() + start;
-    for (const QChar c : text) {
-        const char16_t unit = c.unicode();
-        for (const int shift : {12, 8, 4, 0})
-            *p++ = digits[(unit >> shift) & 0xf];
-    }
+    for (const QChar c : text)
+        p = writeUnitHex(p, c.unicode(), digits);
 }
 
 PdfBytes::PdfBytes(qsizetype room)
@@ -216,8 +243,25 @@ const QByteArray& PdfBytes::bytes()
 QByteArray pdfTextString(const QString& text)
 {
     QByteArray out = "<FEFF";
-    appendUtf16Hex(out, text, "0123456789ABCDEF");
+    appendUtf16Hex(out, text, kCapitalHex);
     return out + '>';
+}
+
+void appendTextString(PdfBytes& out, std::u32string_view text)
+{
+    out += "<FEFF";
+    for (const char32_t c : text) {
+        char units[8];
+        char* end = units;
+        if (c < 0x10000) {
+            end = writeUnitHex(end, char16_t(c), kCapitalHex);
+        } else {
+            end = writeUnitHex(end, char16_t(0xD800 + ((c - 0x10000) >> 10)), kCapitalHex);
+            end = writeUnitHex(end, char16_t(0xDC00 + ((c - 0x10000) & 0x3FF)), kCapitalHex);
+        }
+        out.append(std::string_view(units, size_t(end - units)));
+    }
+    out += '>';
 }
 
 } // namespace jrx::report

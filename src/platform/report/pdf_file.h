@@ -147,5 +147,7 @@ private:
 void appendUtf16Hex(QByteArray& out, const QString& text, const char* digits);
 // A text string of the document information: UTF-16 with its byte order mark, in hex.
 QByteArray pdfTextString(const QString& text);
+// The same of characters, appended where a page marks glyphs with their text.
+void appendTextString(PdfBytes& out, std::u32string_view text);
 
 } // namespace jrx::report

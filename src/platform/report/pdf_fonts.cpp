@@ -52,6 +52,13 @@ struct PdfFonts::Font {
         }
     }
 
+    // Finds what the glyph, shown as glyph `index` of `count` for `text`,
+    // stands for, and records it unless it is kUnknownMeaning.
+    char32_t learn(unsigned glyph, std::u32string_view text, int index, int count);
+
+    // Whether the glyph's width is known.
+    bool shown(unsigned glyph) const { return glyph < widths.size() && widths[glyph] != kUnknownWidth; }
+
     unsigned nominal(char32_t c) const
     {
         hb_codepoint_t glyph = 0;
@@ -171,7 +178,7 @@ int PdfFonts::fontOf(hb_face_t* face, const QByteArray& source)
 int PdfFonts::width(int font, unsigned glyph)
 {
     Font& f = *m_fonts.at(size_t(font - 1));
-    if (glyph < f.widths.size() && f.widths[glyph] != Font::kUnknownWidth)
+    if (f.shown(glyph))
         return f.widths[glyph];
     f.cover(glyph + 1);
     const double advance = hb_font_get_glyph_h_advance(f.font, glyph);
@@ -180,7 +187,35 @@ int PdfFonts::width(int font, unsigned glyph)
     return w;
 }
 
-bool PdfFonts::use(int font, const unsigned* glyphs, int count, const std::u32string& text, int* widths)
+char32_t PdfFonts::Font::learn(unsigned glyph, std::u32string_view text, int index, int count)
+{
+    // The character the font maps to this glyph, else the character in the
+    // same place when glyphs and characters pair up, else the whole text for
+    // a glyph that stands for all of it.
+    std::u32string meaning;
+    for (const char32_t c : text)
+        if (nominal(c) == glyph) {
+            meaning = c;
+            break;
+        }
+    if (meaning.empty() && int(text.size()) == count)
+        meaning = text[size_t(index)];
+    if (meaning.empty() && count == 1)
+        meaning = text;
+    // A part of a character (the ring of a vowel split in two): what the
+    // font's map calls it, for readers that do not take the text the glyphs
+    // are marked with.
+    if (meaning.empty() && character(glyph) != 0)
+        meaning = character(glyph);
+    if (meaning.empty())
+        return kUnknownMeaning;
+    if (meaning.size() == 1)
+        return meanings[glyph] = meaning[0];
+    several.insert(glyph, meaning);
+    return meanings[glyph] = kSeveral;
+}
+
+bool PdfFonts::use(int font, const unsigned* glyphs, int count, std::u32string_view text, int* widths)
 {
     Font& f = *m_fonts.at(size_t(font - 1));
     // Whether the glyphs' meanings, one after the other, make up the text.
@@ -188,36 +223,12 @@ bool PdfFonts::use(int font, const unsigned* glyphs, int count, const std::u32st
     size_t spelledTo = 0;
     for (int i = 0; i < count; ++i) {
         const unsigned glyph = glyphs[i];
-        widths[i] = width(font, glyph); // also makes the tables cover the glyph
+        widths[i] = f.shown(glyph) ? f.widths[glyph] : width(font, glyph); // the tables then cover the glyph
         char32_t known = f.meanings[glyph];
         if (known == Font::kUnknownMeaning) {
-            // The character the font maps to this glyph, else the character
-            // in the same place when glyphs and characters pair up, else the
-            // whole text for a glyph that stands for all of it.
-            std::u32string meaning;
-            for (const char32_t c : text)
-                if (f.nominal(c) == glyph) {
-                    meaning = c;
-                    break;
-                }
-            if (meaning.empty() && int(text.size()) == count)
-                meaning = text[size_t(i)];
-            if (meaning.empty() && count == 1)
-                meaning = text;
-            // A part of a character (the ring of a vowel split in two): what
-            // the font's map calls it, for readers that do not take the
-            // text the glyphs are marked with.
-            if (meaning.empty() && f.character(glyph) != 0)
-                meaning = f.character(glyph);
-            if (meaning.empty())
+            known = f.learn(glyph, text, i, count);
+            if (known == Font::kUnknownMeaning)
                 continue;
-            if (meaning.size() == 1) {
-                known = meaning[0];
-            } else {
-                known = Font::kSeveral;
-                f.several.insert(glyph, meaning);
-            }
-            f.meanings[glyph] = known;
         }
         if (known != Font::kSeveral) {
             spelled = spelled && spelledTo < text.size() && text[spelledTo] == known;
@@ -248,7 +259,7 @@ void PdfFonts::writeAll()
     for (size_t i = 0; i < m_fonts.size(); ++i) {
         const Font& f = *m_fonts[i];
         for (unsigned glyph = 0; glyph < f.widths.size(); ++glyph)
-            if (f.widths[glyph] != Font::kUnknownWidth)
+            if (f.shown(glyph))
                 shown[i].insert(glyph, f.widths[glyph]);
         subsets.push_back(onWorker([face = f.face, &glyphs = shown[i]] { return subset(face, glyphs); }));
     }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 typedef struct hb_face_t hb_face_t;
@@ -34,7 +35,7 @@ public:
     // text; when they do not (one glyph for several characters drawn
     // differently elsewhere, a vowel split in two and reordered), the caller
     // marks the glyphs with the text itself.
-    bool use(int font, const unsigned* glyphs, int count, const std::u32string& text, int* widths);
+    bool use(int font, const unsigned* glyphs, int count, std::u32string_view text, int* widths);
 
     // The object number of each font, for the pages' resources.
     std::vector<std::pair<int, int>> objects() const; // (font, object)

@@ -34,6 +34,9 @@ struct PdfText::Private {
         double unit() const { return size * xx / 1000; }
     };
     QHash<PangoFont*, FontUse> fontUses; // the fonts are held
+    // The font of the last run: most runs of a page are in the same.
+    PangoFont* lastFont = nullptr;
+    FontUse lastUse;
     // The laid-out texts, once the first is drawn.
     TextLayouts* layouts = nullptr;
     // Set while one item is drawn.
@@ -57,7 +60,10 @@ struct PdfText::Private {
     std::vector<unsigned> cluster;
     std::vector<int> widths;
     std::vector<Placed> places;
+    // The run's text as characters, and by each byte of its UTF-8 the
+    // character it belongs to (one past the last for the end).
     std::u32string chars;
+    std::vector<int> charOfByte;
     // The glyphs of a run marked with its text as a whole.
     std::vector<Placed> marked;
     // Glyphs and pen moves not yet written, as the inside of an array: a
@@ -73,6 +79,8 @@ struct PdfText::Private {
     void setFont(const FontUse& use, const QColor& color);
     void setColor(const QColor& c);
     void flushShown();
+    // Marks what is shown until "EMC" as standing for `text`.
+    void beginActualText(std::u32string_view text);
     void showGlyph(const Placed& glyph);
     void showRun(const char* text, PangoGlyphItem* run, int x, int y);
     void fillRectangle(PangoRenderPart part, const QRectF& r);
@@ -142,25 +150,28 @@ void pdf_text_renderer_class_init(PdfTextRendererClass* klass)
 // widths a PDF states are whole thousandths.
 constexpr double kTolerance = 1.0;
 
-// Pango hands valid UTF-8.
-void decodeUtf8(const char* text, int length, std::u32string& out)
+// Pango hands valid UTF-8. `charOfByte` gets, for each byte, the index of
+// the character it belongs to, and for the end the number of characters.
+void decodeUtf8(const char* text, int length, std::u32string& out, std::vector<int>& charOfByte)
 {
-    // Most clusters of a report are one digit or Latin letter.
-    if (length == 1 && (unsigned char)text[0] < 0x80) {
-        out.assign(1, char32_t(text[0]));
-        return;
-    }
     out.clear();
-    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    charOfByte.resize(size_t(length) + 1);
+    const auto* const begin = reinterpret_cast<const unsigned char*>(text);
+    const auto* p = begin;
     const auto* end = p + length;
     while (p < end) {
+        const int index = int(out.size());
+        charOfByte[size_t(p - begin)] = index;
         char32_t c = *p++;
         int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
         c &= more == 3 ? 0x07 : more == 2 ? 0x0F : more == 1 ? 0x1F : 0x7F;
-        for (; more > 0 && p < end; --more)
+        for (; more > 0 && p < end; --more) {
+            charOfByte[size_t(p - begin)] = index;
             c = c << 6 | (*p++ & 0x3F);
+        }
         out.push_back(c);
     }
+    charOfByte[size_t(length)] = int(out.size());
 }
 
 void appendLiteral(PdfBytes& out, unsigned glyph)
@@ -192,9 +203,12 @@ PdfText::Private::~Private()
 
 PdfText::Private::FontUse PdfText::Private::fontOf(PangoFont* pangoFont)
 {
+    if (pangoFont == lastFont)
+        return lastUse;
+    lastFont = pangoFont;
     const auto found = fontUses.constFind(pangoFont);
     if (found != fontUses.constEnd())
-        return *found;
+        return lastUse = *found;
     FontUse use;
     hb_face_t* face = hb_font_get_face(pango_font_get_hb_font(pangoFont));
     // Where the face was read from: the same face of two font maps is one font.
@@ -226,7 +240,7 @@ PdfText::Private::FontUse PdfText::Private::fontOf(PangoFont* pangoFont)
     }
     // Held so that no other font takes its address while the PDF is written.
     fontUses.insert(PANGO_FONT(g_object_ref(pangoFont)), use);
-    return use;
+    return lastUse = use;
 }
 
 void PdfText::Private::setFont(const FontUse& use, const QColor& color)
@@ -284,6 +298,14 @@ void PdfText::Private::flushShown()
     }
     shown.clear();
     stringOpen = adjusted = false;
+}
+
+void PdfText::Private::beginActualText(std::u32string_view text)
+{
+    PdfBytes& ops = canvas->text();
+    ops += "/Span << /ActualText ";
+    appendTextString(ops, text);
+    ops += " >> BDC\n";
 }
 
 void PdfText::Private::showGlyph(const Placed& glyph)
@@ -372,10 +394,9 @@ void PdfText::Private::showRun(const char* text, PangoGlyphItem* run, int x, int
         const PangoGlyphInfo& g = glyphs->glyphs[i];
         offLine = offLine || (g.glyph != PANGO_GLYPH_EMPTY && (g.geometry.x_offset != 0 || g.geometry.y_offset != 0));
     }
+    decodeUtf8(itemText, run->item->length, chars, charOfByte);
     if (offLine) {
-        decodeUtf8(itemText, run->item->length, chars);
-        canvas->text() += "/Span << /ActualText " +
-            pdfTextString(QString::fromUcs4(chars.data(), qsizetype(chars.size()))) + " >> BDC\n";
+        beginActualText(chars);
         marked.clear();
     }
     double pen = x;
@@ -408,9 +429,12 @@ void PdfText::Private::showRun(const char* text, PangoGlyphItem* run, int x, int
         i = j;
         if (cluster.empty())
             continue;
-        decodeUtf8(itemText + start, end - start, chars);
+        const int first = charOfByte[size_t(start)];
+        const std::u32string_view clusterText(chars.data() + first,
+                                              size_t(std::max(0, charOfByte[size_t(end)] - first)));
         widths.resize(cluster.size());
-        const bool spelled = fonts.use(font.font, cluster.data(), int(cluster.size()), chars, widths.data()) || offLine;
+        const bool spelled =
+            fonts.use(font.font, cluster.data(), int(cluster.size()), clusterText, widths.data()) || offLine;
         for (size_t k = 0; k < places.size(); ++k)
             places[k].width = widths[k];
         if (offLine) {
@@ -419,8 +443,7 @@ void PdfText::Private::showRun(const char* text, PangoGlyphItem* run, int x, int
         }
         if (!spelled) {
             flushShown();
-            canvas->text() += "/Span << /ActualText " +
-                pdfTextString(QString::fromUcs4(chars.data(), qsizetype(chars.size()))) + " >> BDC\n";
+            beginActualText(clusterText);
         }
         for (const Placed& p : places)
             showGlyph(p);
