@@ -3,13 +3,17 @@
 #include "platform/base/error.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 namespace jrx {
 
 namespace {
+
+using uint128 = unsigned __int128;
 
 // The first `count` (2 to 18) significant decimal digits of |value|, the
 // last rounded to nearest, ties to even, on the exact binary value, as the C
@@ -41,7 +45,6 @@ void addOneInLast(char* digits, int& count, int& exponent)
 // for zero and for magnitudes out of that range.
 std::optional<SignificantDigits> fixedPointDigits(long double magnitude, int count)
 {
-    using uint128 = unsigned __int128;
     static_assert(std::numeric_limits<long double>::digits <= 64, "the mantissa must fit 64 bits");
     constexpr int fractionBits = 124; // so that ten times a fraction still fits
     constexpr uint128 fractionMask = (uint128(1) << fractionBits) - 1;
@@ -307,11 +310,66 @@ QByteArray withoutPlusSign(QStringView text)
     return latin;
 }
 
+// The powers of ten a floating Number holds exactly: 10^k = 5^k * 2^k is
+// exact while 5^k fits its mantissa.
+template <typename Number>
+constexpr auto exactPowersOfTen()
+{
+    constexpr int count = [] {
+        int k = 1;
+        for (uint128 five = 5; five < uint128(1) << std::numeric_limits<Number>::digits; five *= 5)
+            ++k;
+        return k;
+    }();
+    std::array<Number, count> powers{};
+    powers[0] = 1;
+    for (int k = 1; k < count; ++k)
+        powers[k] = powers[k - 1] * 10;
+    return powers;
+}
+
+// A plain decimal ("-1234.50", "+7", ".5") whose digits, as a whole number,
+// and whose power of ten of its decimals the Number both holds exactly: one
+// division rounds them correctly, as from_chars would, at a fraction of its
+// cost. Nothing for any other text.
+template <typename Number>
+std::optional<Number> readPlainDecimal(QStringView text)
+{
+    static constexpr auto powersOfTen = exactPowersOfTen<Number>();
+    const bool negative = text.startsWith(u'-');
+    if (negative || text.startsWith(u'+'))
+        text = text.sliced(1);
+    uint64_t digits = 0;
+    int significant = 0; // digits after the leading zeros, at most 19 so that they fit 64 bits
+    int decimals = 0;
+    bool point = false;
+    for (const QChar c : text) {
+        if (c == u'.' && !point) {
+            point = true;
+            continue;
+        }
+        if (c < u'0' || c > u'9' || significant == 19)
+            return std::nullopt;
+        digits = digits * 10 + (c.unicode() - u'0');
+        significant += digits == 0 ? 0 : 1;
+        decimals += point ? 1 : 0;
+    }
+    if (text.size() == (point ? 1 : 0) || decimals >= qsizetype(powersOfTen.size()) ||
+        digits >= uint128(1) << std::numeric_limits<Number>::digits)
+        return std::nullopt;
+    const Number magnitude = Number(digits) / powersOfTen[decimals];
+    return negative ? -magnitude : magnitude;
+}
+
 // The whole text as a Number; nothing when any of it is left unread or the
 // number is out of the type's range (1e99999, a whole number beyond 64 bits).
 template <typename Number>
 std::optional<Number> readWhole(QStringView text)
 {
+    if constexpr (std::is_floating_point_v<Number>) {
+        if (const std::optional<Number> plain = readPlainDecimal<Number>(text))
+            return plain;
+    }
     const QByteArray latin = withoutPlusSign(text);
     Number value = 0;
     const char* end = latin.constData() + latin.size();

@@ -10,6 +10,7 @@
 using jrx::formatFixed;
 using jrx::formatFloat;
 using jrx::formatGeneral;
+using jrx::readDouble;
 using jrx::readInteger;
 using jrx::readNumber;
 using jrx::roundDecimal;
@@ -174,6 +175,29 @@ TEST(NumberFormat, NumbersAreReadWithThePointWhateverTheLocale)
         EXPECT_EQ(readNumber(QString::fromUtf8(c.text)), c.expected) << c.text;
     EXPECT_TRUE(std::isnan(readNumber(u"NaN").value()));
     EXPECT_EQ(readNumber(u"-Infinity"), -infinity);
+}
+
+// Each type gets the number nearest to the decimal, however many digits the
+// text has: never a second rounding through the digits or a power of ten.
+TEST(NumberFormat, DecimalsAreReadToTheNearestNumberOfEachType)
+{
+    const struct {
+        const char* text;
+        long double nearestLongDouble;
+        double nearestDouble;
+    } cases[] = {
+        {"1234.56", 1234.56L, 1234.56},
+        {"-0.995", -0.995L, -0.995},
+        {"7859538880105252.0", 7859538880105252.0L, 7859538880105252.0}, // digits beyond a double's
+        {"98765432109876543210", 98765432109876543210.0L, 98765432109876543210.0}, // beyond 64 bits
+        {"0.0000000000000000000000000015", 1.5e-27L, 1.5e-27}, // a power of ten beyond either type's
+        {".5", 0.5L, 0.5},
+        {"5.", 5, 5},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(readNumber(QString::fromUtf8(c.text)), c.nearestLongDouble) << c.text;
+        EXPECT_EQ(readDouble(QString::fromUtf8(c.text)), c.nearestDouble) << c.text;
+    }
 }
 
 TEST(NumberFormat, WholeNumbersAreReadWithinSixtyFourBits)
