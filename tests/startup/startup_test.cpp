@@ -210,7 +210,10 @@ TEST_F(Startup, TheCompanyIsConnectedWhileTheConfigurationsLaterQueriesRun)
             awaitPid(QStringLiteral("select pid from pg_stat_activity where datname = 'jrx_config_mkp' "
                                     "and wait_event_type = 'Lock' and query ilike '%from username%'"));
         companyPidWhileHeld =
-            awaitPid(QStringLiteral("select pid from pg_stat_activity where datname = 'shop01' and backend_start > "
+            // A client's session: the server's own workers (autovacuum after
+            // the demo load) show in shop01 too.
+            awaitPid(QStringLiteral("select pid from pg_stat_activity where datname = 'shop01' "
+                                    "and backend_type = 'client backend' and backend_start > "
                                     "(select backend_start from pg_stat_activity where pid = %1)")
                          .arg(holderPid));
         holder->Rollback();
