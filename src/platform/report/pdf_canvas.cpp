@@ -114,20 +114,31 @@ PdfBytes& PdfCanvas::ops()
     return m_ops;
 }
 
-PdfBytes& PdfCanvas::text()
+void PdfCanvas::beginText()
 {
-    if (!m_inText) {
-        m_ops += "BT\n";
-        m_inText = true;
-        ++m_textObjects;
-    }
-    return m_ops;
+    m_ops += "BT\n";
+    m_inText = true;
+    ++m_textObjects;
 }
 
 void PdfCanvas::number(double value)
 {
-    m_ops.appendNumber(value);
-    m_ops += ' ';
+    char* to = writeNumber(m_ops.room(kNumberRoom + 1), value);
+    *to++ = ' ';
+    m_ops.wrote(to);
+}
+
+void PdfCanvas::point(QPointF p, const char (&op)[3])
+{
+    // A table's frames take thousands of these: written in place at once.
+    char* to = m_ops.room(2 * (kNumberRoom + 1) + 2);
+    to = writeNumber(to, p.x());
+    *to++ = ' ';
+    to = writeNumber(to, p.y());
+    *to++ = ' ';
+    *to++ = op[0];
+    *to++ = op[1];
+    m_ops.wrote(to);
 }
 
 void PdfCanvas::rectangle(const QRectF& r)
@@ -143,16 +154,12 @@ void PdfCanvas::rectangle(const QRectF& r)
 void PdfCanvas::moveTo(QPointF p)
 {
     endText();
-    number(p.x());
-    number(p.y());
-    m_ops += "m ";
+    point(p, "m ");
 }
 
 void PdfCanvas::lineTo(QPointF p)
 {
-    number(p.x());
-    number(p.y());
-    m_ops += "l\n";
+    point(p, "l\n");
 }
 
 void PdfCanvas::clip(const QRectF& r)

@@ -37,7 +37,12 @@ public:
     // For path, painting and picture operators: closes the text object.
     PdfBytes& ops();
     // For text operators: opens a text object when none is open.
-    PdfBytes& text();
+    PdfBytes& text()
+    {
+        if (!m_inText)
+            beginText();
+        return m_ops;
+    }
     // Counts the text objects opened, so a writer knows when a text
     // object's position state started afresh.
     int textObjects() const { return m_textObjects; }
@@ -64,6 +69,9 @@ private:
         int cap = 0;
     };
     void setOpacity(int stroke, int fill);
+    // The point's operands and a two-letter operator ("m ", "l\n").
+    void point(QPointF p, const char (&op)[3]);
+    void beginText();
     void endText();
 
     PdfBytes m_ops;

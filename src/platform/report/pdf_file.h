@@ -104,11 +104,15 @@ public:
     void append(const PdfBytes& other) { append(std::string_view(other.m_data, size_t(other.m_size))); }
     void append(const QByteArray& bytes) { append(std::string_view(bytes.constData(), size_t(bytes.size()))); }
     // As writeNumber() writes it.
-    void appendNumber(double value)
+    void appendNumber(double value) { wrote(writeNumber(room(kNumberRoom), value)); }
+    // For bytes written in place: room for `more` bytes at the end, and
+    // then the end of what was written there.
+    char* room(qsizetype more)
     {
-        makeRoom(kNumberRoom);
-        m_size = writeNumber(m_data + m_size, value) - m_data;
+        makeRoom(more);
+        return m_data + m_size;
     }
+    void wrote(const char* end) { m_size = end - m_data; }
     PdfBytes& operator+=(char c)
     {
         append(c);

@@ -174,16 +174,15 @@ void decodeUtf8(const char* text, int length, std::u32string& out, std::vector<i
     charOfByte[size_t(length)] = int(out.size());
 }
 
-void appendLiteral(PdfBytes& out, unsigned glyph)
+// The glyph's two bytes inside a string, at `to` (room for four).
+char* writeLiteral(char* to, unsigned glyph)
 {
-    char bytes[4];
-    int length = 0;
     for (const char byte : {char(glyph >> 8), char(glyph & 0xff)}) {
         if (byte == '(' || byte == ')' || byte == '\\' || byte == '\r')
-            bytes[length++] = '\\';
-        bytes[length++] = byte == '\r' ? 'r' : byte;
+            *to++ = '\\';
+        *to++ = byte == '\r' ? 'r' : byte;
     }
-    out.append(std::string_view(bytes, size_t(length)));
+    return to;
 }
 
 } // namespace
@@ -353,10 +352,11 @@ void PdfText::Private::showGlyph(const Placed& glyph)
             penX -= written * font.unit();
         }
     }
+    char* to = shown.room(5);
     if (!stringOpen)
-        shown += '(';
+        *to++ = '(';
     stringOpen = true;
-    appendLiteral(shown, glyph.glyph);
+    shown.wrote(writeLiteral(to, glyph.glyph));
     penX += glyph.width * font.unit();
 }
 
