@@ -72,15 +72,20 @@ struct PdfFonts::Font {
         if (!reverseMade) {
             hb_set_t* characters = hb_set_create();
             hb_face_collect_unicodes(face, characters);
-            for (hb_codepoint_t c = HB_SET_VALUE_INVALID; hb_set_next(characters, &c);)
-                if (!reverse.contains(nominal(c)))
-                    reverse.insert(nominal(c), c);
+            reverse.assign(widths.size(), kUnknownMeaning);
+            for (hb_codepoint_t c = HB_SET_VALUE_INVALID; hb_set_next(characters, &c);) {
+                const unsigned mapped = nominal(c);
+                if (mapped >= reverse.size())
+                    reverse.resize(mapped + 1, kUnknownMeaning);
+                if (reverse[mapped] == kUnknownMeaning)
+                    reverse[mapped] = c;
+            }
             hb_set_destroy(characters);
             reverseMade = true;
         }
-        return reverse.value(glyph, 0);
+        return glyph < reverse.size() && reverse[glyph] != kUnknownMeaning ? reverse[glyph] : 0;
     }
-    QHash<unsigned, char32_t> reverse;
+    std::vector<char32_t> reverse; // by glyph; kUnknownMeaning where the map gives none
     bool reverseMade = false;
 };
 
