@@ -5,6 +5,7 @@
 #include "platform/report/pdf_file.h"
 
 #include <QMap>
+#include <algorithm>
 #include <cmath>
 #include <hb-ot.h>
 #include <hb-subset.h>
@@ -24,6 +25,9 @@ struct PdfFonts::Font {
     std::vector<int> widths;
     std::vector<char32_t> meanings;
     QHash<unsigned, std::u32string> several;
+    // The glyphs shown, in the order first shown: a face may have tens of
+    // thousands, of which a document shows some hundreds.
+    std::vector<unsigned> shownGlyphs;
 
     static constexpr int kUnknownWidth = std::numeric_limits<int>::min();
     // Above every Unicode character.
@@ -189,6 +193,7 @@ int PdfFonts::width(int font, unsigned glyph)
     const double advance = hb_font_get_glyph_h_advance(f.font, glyph);
     const int w = int(std::lround(advance * 1000 / hb_face_get_upem(f.face)));
     f.widths[glyph] = w;
+    f.shownGlyphs.push_back(glyph);
     return w;
 }
 
@@ -263,9 +268,8 @@ void PdfFonts::writeAll()
     std::vector<std::future<QByteArray>> subsets;
     for (size_t i = 0; i < m_fonts.size(); ++i) {
         const Font& f = *m_fonts[i];
-        for (unsigned glyph = 0; glyph < f.widths.size(); ++glyph)
-            if (f.shown(glyph))
-                shown[i].insert(glyph, f.widths[glyph]);
+        for (const unsigned glyph : f.shownGlyphs)
+            shown[i].insert(glyph, f.widths[glyph]);
         subsets.push_back(onWorker([face = f.face, &glyphs = shown[i]] { return subset(face, glyphs); }));
     }
     for (size_t i = 0; i < m_fonts.size(); ++i) {
@@ -332,26 +336,26 @@ void PdfFonts::writeAll()
             "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
             "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
             "1 begincodespacerange\n<0000> <ffff>\nendcodespacerange\n";
-        unsigned glyph = 0;
-        const auto nextMeant = [&f, &glyph] {
-            while (glyph < f.meanings.size() && f.meanings[glyph] == Font::kUnknownMeaning)
-                ++glyph;
-            return glyph < f.meanings.size();
-        };
-        while (nextMeant()) {
-            // A CMap section holds at most a hundred entries.
-            QByteArray section;
-            int entries = 0;
-            for (; entries < 100 && nextMeant(); ++glyph, ++entries) {
-                const char32_t meant = f.meanings[glyph];
-                section += glyphHex(glyph) + " <";
-                appendUtf16Hex(section,
-                               meant == Font::kSeveral ? QString::fromStdU32String(f.several.value(glyph))
-                                                       : QString::fromUcs4(&meant, 1),
+        // Only shown glyphs have a meaning.
+        std::vector<unsigned> meant;
+        for (auto it = widths.keyBegin(); it != widths.keyEnd(); ++it)
+            if (f.meanings[*it] != Font::kUnknownMeaning)
+                meant.push_back(*it);
+        // A CMap section holds at most a hundred entries.
+        for (size_t first = 0; first < meant.size(); first += 100) {
+            const size_t end = std::min(meant.size(), first + 100);
+            cmap += QByteArray::number(qsizetype(end - first)) + " beginbfchar\n";
+            for (size_t k = first; k < end; ++k) {
+                const unsigned glyph = meant[k];
+                const char32_t meaning = f.meanings[glyph];
+                cmap += glyphHex(glyph) + " <";
+                appendUtf16Hex(cmap,
+                               meaning == Font::kSeveral ? QString::fromStdU32String(f.several.value(glyph))
+                                                         : QString::fromUcs4(&meaning, 1),
                                "0123456789abcdef");
-                section += ">\n";
+                cmap += ">\n";
             }
-            cmap += QByteArray::number(entries) + " beginbfchar\n" + section + "endbfchar\n";
+            cmap += "endbfchar\n";
         }
         cmap += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
         const int toUnicode = m_file.reserve();

@@ -122,6 +122,30 @@ TEST(ReportPdf, ThaiTextComesBackAsWrittenFromEveryCluster)
     }
 }
 
+// A font's map from glyphs back to text is written in sections of at most a
+// hundred glyphs; a font showing several hundred still gives back each one.
+TEST(ReportPdf, EveryGlyphOfAFontShowingHundredsComesBackAsWritten)
+{
+    QString all;
+    for (char16_t c = u'!'; c <= u'~'; ++c)
+        all += QChar(c);
+    for (char16_t c = 0x0E01; c <= 0x0E2E; ++c) // the Thai consonants
+        all += QChar(c);
+    for (char16_t c = 0x0E50; c <= 0x0E59; ++c) // the Thai digits
+        all += QChar(c);
+    QStringList lines;
+    for (qsizetype from = 0; from < all.size(); from += 25)
+        lines << all.mid(from, 25);
+    Page page{QSizeF(595, 400), {}};
+    for (int i = 0; i < lines.size(); ++i)
+        page.items.push_back(text(lines[i], QRectF(20, 20 + 30 * i, 550, 24)));
+    Document doc;
+    doc.pages.push_back(page);
+    const QString pdf = scratchPdf(QStringLiteral("many-glyphs"));
+    exportPdf(doc, pdf);
+    EXPECT_EQ(test::pdfText(pdf).remove(u'\f').split(u'\n', Qt::SkipEmptyParts), lines);
+}
+
 TEST(ReportPdf, PagesLookAsTheRasterPainterDrawsThem)
 {
     Page page{QSizeF(300, 200), {}};
