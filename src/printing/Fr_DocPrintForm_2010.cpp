@@ -38,6 +38,7 @@
 #include <QStatusBar>
 #include <QTableView>
 #include <chrono>
+#include <memory>
 #include <utility>
 
 // Resources of a static library must be registered by name, from outside
@@ -92,6 +93,24 @@ QStringList firstFormSql()
     }
     return {QStringLiteral("Select Top 1 * From SystemForm "), QStringLiteral("Where FormCode = :GetStr"),
             QStringLiteral("Order By FormOrderNo")};
+}
+
+// Sends the fonts of the form's first layout to be resolved (the few
+// milliseconds each face takes fontconfig add up to tens, side by side) before
+// the dialog is built, which for a process's first dialog takes as long: when
+// the dialog shows that layout, its faces are found. Whatever fails here is
+// met again when the dialog shows the layout, and told then.
+void prepareFontsOfFirstLayout(const QString& formCode)
+{
+    try {
+        const std::unique_ptr<jrx::db::Query> first(makeQuery(nullptr, firstFormSql()));
+        first->setParamText(QStringLiteral("GetStr"), formCode + QStringLiteral(".fr3"));
+        first->open();
+        if (!first->isEmpty())
+            jrx::report::TextLayouts::prepareInBackground(
+                jrx::report::Template::load(DmConfig->ProgramPath + first->fieldAsText(QStringLiteral("FrfName"))));
+    } catch (const jrx::Error&) {
+    }
 }
 
 } // namespace
@@ -429,6 +448,7 @@ void jrx::printing::ShowDocPrintForm(const QString& FormCode, const QString& Doc
         // database answers its queries.
         jrx::report::TextLayouts::prepareInBackground();
         const auto preparationFinished = qScopeGuard(&jrx::report::TextLayouts::finishPreparation);
+        prepareFontsOfFirstLayout(FormCode);
         jrx::ui::ensureApplication();
         auto dialog = std::make_unique<TFrDocPrintForm_2010>();
         FrDocPrintForm_2010 = dialog.get();

@@ -534,6 +534,19 @@ void TextLayouts::prepareInBackground(const Template& t)
         addFonts(data, fonts);
         addRepeatedFonts(data, repeated);
     }
+    // Faces an earlier call sent for are on their way (the print dialog sends
+    // its first layout's before it is built and again when it shows it); the
+    // threads that shape ahead get their faces from the first call only.
+    static QSet<FaceKey> requested;
+    static bool aheadRequested = false;
+    std::erase_if(fonts, [](const FontSpec& f) { return requested.contains(FaceKey(f)); });
+    if (aheadRequested)
+        repeated.clear();
+    if (fonts.empty() && repeated.empty())
+        return;
+    for (const FontSpec& f : fonts)
+        requested.insert(FaceKey(f));
+    aheadRequested = aheadRequested || !repeated.empty();
     instance = inBackground([earlier = instance, fonts, repeated] {
         FoundFaces found = findFaces(fonts, repeated); // while the earlier preparation still runs
         std::shared_ptr<TextLayouts> layouts = earlier.get();
