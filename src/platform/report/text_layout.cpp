@@ -62,21 +62,24 @@ size_t qHash(const LayoutKey& k, size_t seed = 0)
 // such a glyph for the start of another line and tear the word apart there,
 // so marks (the glyphs that do not advance) are placed on whole points, where
 // they still sit visibly right; the letters keep their exact advances.
+// The lines are walked read-only: an iterator's runs count as handed out for
+// changing, which keeps Pango from caching each line's extents, asked for
+// again whenever the text is measured or drawn. The offsets are set here,
+// before anything measures the layout, so what Pango caches includes them.
 void placeMarksOnWholePoints(PangoLayout* layout)
 {
-    PangoLayoutIter* it = pango_layout_get_iter(layout);
-    do {
-        if (PangoLayoutRun* run = pango_layout_iter_get_run(it)) {
-            for (int i = 0; i < run->glyphs->num_glyphs; ++i) {
-                PangoGlyphGeometry& g = run->glyphs->glyphs[i].geometry;
+    for (GSList* line = pango_layout_get_lines_readonly(layout); line; line = line->next) {
+        for (GSList* r = static_cast<PangoLayoutLine*>(line->data)->runs; r; r = r->next) {
+            PangoGlyphString* glyphs = static_cast<PangoLayoutRun*>(r->data)->glyphs;
+            for (int i = 0; i < glyphs->num_glyphs; ++i) {
+                PangoGlyphGeometry& g = glyphs->glyphs[i].geometry;
                 if (g.width == 0) {
                     g.x_offset = PANGO_UNITS_ROUND(g.x_offset);
                     g.y_offset = PANGO_UNITS_ROUND(g.y_offset);
                 }
             }
         }
-    } while (pango_layout_iter_next_run(it));
-    pango_layout_iter_free(it);
+    }
 }
 
 // Which face a text is shaped in, and so which font map serves it.
