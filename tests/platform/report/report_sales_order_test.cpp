@@ -57,6 +57,16 @@ protected:
     // The company connection the report's queries run on.
     db::Connection& company() { return *m_company; }
 
+    // The texts of the first page of a template made of texts only, in order.
+    QStringList firstPageTexts(const QString& xml)
+    {
+        const Document doc = prepare(test::templateFromText(xml), context);
+        QStringList texts;
+        for (const PageItem& item : doc.pages.at(0).items)
+            texts << std::get<TextItem>(item).text;
+        return texts;
+    }
+
     ReportContext context;
     QStringList calls;
     QString pdf;
@@ -167,11 +177,7 @@ TEST_F(SalesOrder, DetailQueryFollowsItsMastersRow)
     </detailData>
   </masterData>
 </report>)");
-    const Document doc = prepare(test::templateFromText(xml), context);
-    QStringList texts;
-    for (const PageItem& item : doc.pages.at(0).items)
-        texts << std::get<TextItem>(item).text;
-    EXPECT_EQ(texts,
+    EXPECT_EQ(firstPageTexts(xml),
               QStringList({"ORDER SO6900001", "LINE 1 OF SO6900001", "LINE 2 OF SO6900001", "LINE 3 OF SO6900001",
                            "LINE 4 OF SO6900001", "LINE 5 OF SO6900001", "LINE 6 OF SO6900001", "ORDER SO6900003",
                            "LINE 1 OF SO6900003", "LINE 2 OF SO6900003", "LINE 3 OF SO6900003"}));
@@ -199,11 +205,7 @@ TEST_F(SalesOrder, DetailQueryRunsOncePerMastersRow)
     </detailData>
   </masterData>
 </report>)");
-    const Document doc = prepare(test::templateFromText(xml), context);
-    QStringList texts;
-    for (const PageItem& item : doc.pages.at(0).items)
-        texts << std::get<TextItem>(item).text;
-    EXPECT_EQ(texts,
+    EXPECT_EQ(firstPageTexts(xml),
               QStringList({"SO6900001 LINE 1 COUNTED 1", "SO6900001 LINE 2 COUNTED 2", "SO6900003 LINE 1 COUNTED 3",
                            "SO6900003 LINE 2 COUNTED 4"}));
 }
