@@ -134,9 +134,12 @@ struct FontMap {
     }
 };
 
-// At most this many font maps find a template's faces at once; more would
-// only wait for cores.
-constexpr size_t kMaxFontMapsAtOnce = 8;
+// At most this many font maps find a template's faces at once. fontconfig's
+// sorts hold one another up, and a program's other fontconfig user too (Qt's
+// font database while a first dialog is built): a dozen side by side each
+// took three to four times what one takes alone, so more maps end no sooner
+// and slow the rest of the program down.
+constexpr size_t kMaxFontMapsAtOnce = 3;
 
 // Texts handed to the threads that shape ahead at once.
 constexpr size_t kAheadBatch = 32;
