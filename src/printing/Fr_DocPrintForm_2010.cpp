@@ -4,6 +4,7 @@
 #include "config/Fr_DmConfig.h"
 #include "core/deployment_settings.h"
 #include "core/text_normalize.h"
+#include "platform/base/in_background.h"
 #include "platform/base/logging.h"
 #include "platform/db/query.h"
 #include "platform/net/ftp_client.h"
@@ -95,24 +96,6 @@ QStringList firstFormSql()
             QStringLiteral("Order By FormOrderNo")};
 }
 
-// Sends the fonts of the form's first layout to be resolved (the few
-// milliseconds each face takes fontconfig add up to tens, side by side) before
-// the dialog is built, which for a process's first dialog takes as long: when
-// the dialog shows that layout, its faces are found. Whatever fails here is
-// met again when the dialog shows the layout, and told then.
-void prepareFontsOfFirstLayout(const QString& formCode)
-{
-    try {
-        const std::unique_ptr<jrx::db::Query> first(makeQuery(nullptr, firstFormSql()));
-        first->setParamText(QStringLiteral("GetStr"), formCode + QStringLiteral(".fr3"));
-        first->open();
-        if (!first->isEmpty())
-            jrx::report::TextLayouts::prepareInBackground(
-                jrx::report::Template::load(DmConfig->ProgramPath + first->fieldAsText(QStringLiteral("FrfName"))));
-    } catch (const jrx::Error&) {
-    }
-}
-
 } // namespace
 
 TFrDocPrintForm_2010::TFrDocPrintForm_2010(QWidget* owner)
@@ -121,7 +104,6 @@ TFrDocPrintForm_2010::TFrDocPrintForm_2010(QWidget* owner)
                   Qt::WindowCloseButtonHint)
 {
     registerPrintingGlyphs();
-    buildControls();
 
     QSystemForm = makeQuery(this,
                             {QStringLiteral("Select FormDesc, FrfName, FormCode, ShowPrintPreview from SystemForm "),
@@ -144,7 +126,25 @@ TFrDocPrintForm_2010::TFrDocPrintForm_2010(QWidget* owner)
             guarded([this](const QString&, int, const QString& reason) { WebBrowser1NavigateError(reason); }));
 }
 
-TFrDocPrintForm_2010::~TFrDocPrintForm_2010() = default;
+// The steps of a show step still running use the queries and the report.
+TFrDocPrintForm_2010::~TFrDocPrintForm_2010()
+{
+    if (m_stepsBeforeDispatch.valid())
+        m_stepsBeforeDispatch.wait();
+}
+
+void TFrDocPrintForm_2010::setVisible(bool visible)
+{
+    if (visible && !isVisible()) {
+        // Building a process's first controls (Qt's style and font database)
+        // takes about as long as the show step's queries and approval files,
+        // which need no control: both go on at once.
+        m_stepsBeforeDispatch = jrx::inBackground([this] { runStepsBeforeDispatch(); });
+        if (!SystemFormList)
+            buildControls();
+    }
+    QDialog::setVisible(visible);
+}
 
 void TFrDocPrintForm_2010::buildControls()
 {
@@ -256,6 +256,23 @@ void TFrDocPrintForm_2010::done(int result)
 void TFrDocPrintForm_2010::FormShow()
 {
     Edit1->clear();
+    std::future<void> stepsBeforeDispatch = std::move(m_stepsBeforeDispatch);
+    stepsBeforeDispatch.wait();
+    // The grid lists the layouts once their query has run, whatever failed
+    // after it.
+    if (QSystemForm->active())
+        fillGrid();
+    stepsBeforeDispatch.get(); // an error there ends the show step
+    StatusPanel0->setText(QStringLiteral("Wait..."));
+    BtExPDFClick();
+}
+
+// The show step up to the approval files, on the company connection and the
+// report alone: no control is touched, so the controls can be built
+// meanwhile. Nothing else uses the connection until FormShow has waited for
+// this.
+void TFrDocPrintForm_2010::runStepsBeforeDispatch()
+{
     // An earlier call that lost its session may have left the user's row
     // closed, and the layouts read it.
     DmConfig->ReopenReportDatasets();
@@ -264,7 +281,6 @@ void TFrDocPrintForm_2010::FormShow()
     QSystemForm->close();
     QSystemForm->setParamText(QStringLiteral("GetStr"), FormCode + QStringLiteral(".fr3"));
     QSystemForm->open();
-    fillGrid();
 
     QSystemForm2->close();
     QSystemForm2->setParamText(QStringLiteral("GetStr"), FormCode + QStringLiteral(".fr3"));
@@ -273,9 +289,6 @@ void TFrDocPrintForm_2010::FormShow()
     const QString templatePath = DmConfig->ProgramPath + QSystemForm2->fieldAsText(QStringLiteral("FrfName"));
     frxReport1->setupTemplate(templatePath, GetDocNo);
     exportApprovalFiles(templatePath);
-
-    StatusPanel0->setText(QStringLiteral("Wait..."));
-    BtExPDFClick();
 }
 
 void TFrDocPrintForm_2010::fillGrid()
@@ -444,11 +457,9 @@ void jrx::printing::ShowDocPrintForm(const QString& FormCode, const QString& Doc
         if (!DmConfig)
             throw jrx::Error(QStringLiteral("Cannot print: the library is not started."));
         // The show step lays out its first report before the dialog is
-        // seen; the fonts get ready while the dialog is built and the
-        // database answers its queries.
+        // seen; the fonts get ready while the database answers its queries.
         jrx::report::TextLayouts::prepareInBackground();
         const auto preparationFinished = qScopeGuard(&jrx::report::TextLayouts::finishPreparation);
-        prepareFontsOfFirstLayout(FormCode);
         jrx::ui::ensureApplication();
         auto dialog = std::make_unique<TFrDocPrintForm_2010>();
         FrDocPrintForm_2010 = dialog.get();

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QString>
 #include <QStringList>
+#include <future>
 #include <memory>
 
 class QAction;
@@ -35,6 +36,10 @@ class ReportOutput;
 // FrDocPrintForm_2010 while it is open. It owns every component below (Qt
 // children or unique_ptr), the FTP connection left open by the dispatch
 // included, which ends when the dialog is freed.
+//
+// Its controls are built when it is first shown, while the show step's
+// queries and approval files, which touch no control, run on a thread of
+// their own; FormShow waits for them before it goes on.
 //
 // Errors: every handler runs guarded; an error reaches the application-wide
 // error handler (the company module's) and the dialog stays open. An error in
@@ -96,6 +101,7 @@ public:
     QStringList ExportedPageFiles;
 
     void done(int result) override; // every way of closing runs FormClose
+    void setVisible(bool visible) override; // showing starts the show step
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -103,6 +109,7 @@ protected:
 
 private:
     void buildControls();
+    void runStepsBeforeDispatch();
     void fillGrid();
     void showTemplatePath();
     QString currentFrfName() const;
@@ -111,6 +118,7 @@ private:
     QStandardItemModel* m_gridModel = nullptr;
     QString m_mailHost; // of the last mail request
     bool m_confirmWhenSent = false; // the confirmation waits for the endpoint's success
+    std::future<void> m_stepsBeforeDispatch; // from showing until FormShow has waited for it
 };
 
 // The dialog while ShowDocPrintForm shows it; null otherwise.

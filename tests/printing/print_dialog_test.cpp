@@ -225,6 +225,8 @@ TEST_F(PrintDialog, MissingOrEmptyTemplateIsNotSentForApproval)
         EXPECT_TRUE(boxes[0].contains(formCode)) << boxes[0].toStdString();
         EXPECT_TRUE(boxes[0].contains(DmConfig->ProgramPath + QString::fromLatin1(c.file))) << boxes[0].toStdString();
         EXPECT_TRUE(run.edit1.isEmpty()) << c.file << ": no request address was built";
+        // The layouts are listed all the same: their query ran before the export failed.
+        EXPECT_EQ(run.gridRows, QStringList{QStringLiteral("test layout ") + QString::fromLatin1(c.file)}) << c.file;
         EXPECT_TRUE(QDir(approvalDir()).entryList({docNo + QStringLiteral("*")}, QDir::Files).isEmpty()) << c.file;
         EXPECT_TRUE(QDir(ftpDir(QStringLiteral("SO"))).entryList({docNo + QStringLiteral("*")}, QDir::Files).isEmpty())
             << c.file;

@@ -1,6 +1,7 @@
 #include "platform/report/text_layout.h"
 
 #include "platform/base/error.h"
+#include "platform/base/in_background.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -16,7 +17,6 @@
 #include <pango/pangocairo.h>
 #include <system_error>
 #include <thread>
-#include <type_traits>
 
 namespace jrx::report {
 namespace {
@@ -441,16 +441,6 @@ std::once_flag made;
 std::shared_future<std::shared_ptr<TextLayouts>> instance;
 bool inUse = false; // shared() has handed the instance out
 
-template <class Work>
-std::shared_future<std::invoke_result_t<Work>> inBackground(Work work)
-{
-    try {
-        return std::async(std::launch::async, work).share();
-    } catch (const std::system_error&) {
-        return std::async(std::launch::deferred, work).share(); // no thread to spare: done when first used
-    }
-}
-
 // The fonts of a band's texts; with `onlyShapedAhead`, of those whose
 // measures nothing waits for (see BandLayout), which are shaped ahead.
 void addFonts(const Band& band, std::vector<FontSpec>& fonts, bool onlyShapedAhead = false)
@@ -515,14 +505,15 @@ void loadThaiWordBreaks()
 void TextLayouts::prepareInBackground()
 {
     std::call_once(made, [] {
-        instance = inBackground([] {
+        const auto makeInstance = [] {
             // Beside fontconfig's reading of its configuration, which the
             // instance's first font map waits for.
-            const std::shared_future<void> dictionary = inBackground(loadThaiWordBreaks);
+            const std::future<void> dictionary = inBackground(loadThaiWordBreaks);
             std::shared_ptr<TextLayouts> layouts(new TextLayouts);
             dictionary.wait();
             return layouts;
-        });
+        };
+        instance = inBackground(makeInstance).share();
     });
 }
 
@@ -540,25 +531,13 @@ void TextLayouts::prepareInBackground(const Template& t)
         addFonts(data, fonts);
         addRepeatedFonts(data, repeated);
     }
-    // Faces an earlier call sent for are on their way (the print dialog sends
-    // its first layout's before it is built and again when it shows it); the
-    // threads that shape ahead get their faces from the first call only.
-    static QSet<FaceKey> requested;
-    static bool aheadRequested = false;
-    std::erase_if(fonts, [](const FontSpec& f) { return requested.contains(FaceKey(f)); });
-    if (aheadRequested)
-        repeated.clear();
-    if (fonts.empty() && repeated.empty())
-        return;
-    for (const FontSpec& f : fonts)
-        requested.insert(FaceKey(f));
-    aheadRequested = aheadRequested || !repeated.empty();
-    instance = inBackground([earlier = instance, fonts, repeated] {
+    const auto findTemplateFaces = [earlier = instance, fonts, repeated] {
         FoundFaces found = findFaces(fonts, repeated); // while the earlier preparation still runs
         std::shared_ptr<TextLayouts> layouts = earlier.get();
         layouts->d->take(std::move(found));
         return layouts;
-    });
+    };
+    instance = inBackground(findTemplateFaces).share();
 }
 
 void TextLayouts::finishPreparation()

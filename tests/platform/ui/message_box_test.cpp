@@ -1,5 +1,6 @@
 #include "core/log_file.h"
 #include "platform/base/error.h"
+#include "platform/base/logging.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/unattended.h"
 
@@ -17,11 +18,15 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QSet>
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <thread>
+#include <vector>
 
 using namespace jrx::test;
 
@@ -277,6 +282,36 @@ TEST(MessageBoxLog, EveryBoxShownIsWrittenToTheLogFile)
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines[0].contains("jrx.ui: message box Information : ข้อความแรก")) << lines[0].toStdString();
     EXPECT_TRUE(lines[1].contains("jrx.ui: message box Confirm : ข้อความที่สอง")) << lines[1].toStdString();
+}
+
+TEST(MessageBoxLog, LinesLoggedFromSeveralThreadsAtOnceArriveWhole)
+{
+    const QString path = scratchDir("ui-log") + "/threads.log";
+    QFile::remove(path);
+    jrx::core::installLogFile(path);
+    constexpr int kThreads = 4, kLines = 250;
+    {
+        std::vector<std::jthread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([t] {
+                for (int n = 0; n < kLines; ++n)
+                    qCInfo(jrx::lcReport).noquote() << QStringLiteral("thread %1 line %2 ตัวอย่าง").arg(t).arg(n);
+            });
+    }
+    jrx::core::installLogFile(QString());
+
+    QFile log(path);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts);
+    QSet<QString> seen;
+    const QRegularExpression whole(QStringLiteral("^\\S+ info jrx\\.report: (thread \\d line \\d+) ตัวอย่าง$"));
+    for (const QString& line : lines) {
+        const QRegularExpressionMatch match = whole.match(line);
+        ASSERT_TRUE(match.hasMatch()) << line.toStdString();
+        seen.insert(match.captured(1));
+    }
+    EXPECT_EQ(lines.size(), kThreads * kLines);
+    EXPECT_EQ(seen.size(), kThreads * kLines);
 }
 
 TEST(MessageBoxLog, AFileThatCannotBeOpenedIsAClearError)
