@@ -12,9 +12,12 @@ QStringList exportApprovalFiles(const ReportOutput& report, const ApprovalFiles&
     // One preparation serves both files, so the pages the approver sees as
     // images are the very pages of the PDF, whatever changed in between.
     const report::Document document = report.prepare();
+    // Pages the mail endpoint will not take are not worth drawing. The first
+    // are drawn before the PDF is written, and encoded meanwhile; their files
+    // come after it all the same.
+    report::JpegPages pages(document, files.jpegPath(), kMaxApprovalPages);
     report::exportPdf(document, files.pdfPath());
-    // Pages the mail endpoint will not take are not worth drawing.
-    return report::exportJpeg(document, files.jpegPath(), kMaxApprovalPages);
+    return pages.write();
 }
 
 } // namespace jrx::printing

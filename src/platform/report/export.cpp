@@ -132,34 +132,59 @@ QString pageFileName(const QString& path, int pageNumber)
     return path.left(dot) + number + path.mid(dot);
 }
 
-QStringList exportJpeg(const Document& document, const QString& path, int maxPages, const PagesWritten& progress)
+// Pages are drawn on the thread that writes them, one after another: drawing
+// goes through the process's one text layout cache. A drawn page needs nothing
+// shared, so it is encoded on a thread of its own while the next pages are
+// drawn. At most this many pages wait in memory; files are written in page
+// order.
+struct JpegPages::Private {
+    Private(const Document& document, const QString& path) : document(document), path(path) { }
+
+    const Document& document;
+    QString path;
+    size_t pages = 0;
+    size_t encoders = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
+    std::deque<std::future<QByteArray>> encoding; // of the pages drawn and not yet written
+    size_t drawn = 0;
+
+    void drawNext()
+    {
+        encoding.push_back(std::async(std::launch::async, encodeJpeg, renderPage(document.pages[drawn], kJpegDpi),
+                                      pageFileName(path, int(drawn) + 1)));
+        ++drawn;
+    }
+};
+
+JpegPages::JpegPages(const Document& document, const QString& path, int maxPages)
+    : d(std::make_unique<Private>(document, path))
 {
-    const size_t pages = maxPages < 0 ? document.pages.size() : std::min(document.pages.size(), size_t(maxPages));
-    // Pages are drawn here, one after another: drawing goes through the
-    // process's one text layout cache. A drawn page needs nothing shared, so
-    // it is encoded on a thread of its own while the next pages are drawn. At
-    // most this many pages wait in memory; files are written in page order.
-    const size_t encoders = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
-    std::deque<std::future<QByteArray>> encoding;
+    d->pages = maxPages < 0 ? document.pages.size() : std::min(document.pages.size(), size_t(maxPages));
+    while (d->drawn < d->pages && d->encoding.size() < d->encoders)
+        d->drawNext();
+}
+
+JpegPages::~JpegPages() = default; // each encoding's future waits for its thread
+
+QStringList JpegPages::write(const PagesWritten& progress)
+{
     QStringList written;
-    const auto writeNext = [&] {
-        const QString name = pageFileName(path, int(written.size()) + 1);
-        const QByteArray jpeg = encoding.front().get();
-        encoding.pop_front();
+    while (!d->encoding.empty()) {
+        const QString name = pageFileName(d->path, int(written.size()) + 1);
+        const QByteArray jpeg = d->encoding.front().get();
+        d->encoding.pop_front();
         writeFile(name, jpeg);
         written << name;
         if (progress)
             progress(int(written.size()));
-    };
-    for (size_t i = 0; i < pages; ++i) {
-        if (encoding.size() == encoders)
-            writeNext();
-        encoding.push_back(std::async(std::launch::async, encodeJpeg, renderPage(document.pages[i], kJpegDpi),
-                                      pageFileName(path, int(i) + 1)));
+        if (d->drawn < d->pages)
+            d->drawNext();
     }
-    while (!encoding.empty())
-        writeNext();
     return written;
+}
+
+QStringList exportJpeg(const Document& document, const QString& path, int maxPages, const PagesWritten& progress)
+{
+    return JpegPages(document, path, maxPages).write(progress);
 }
 
 } // namespace jrx::report

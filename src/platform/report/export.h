@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 namespace jrx::report {
 
@@ -36,6 +37,26 @@ void exportPdf(const Document& document, const QString& path, const PdfInfo& inf
 // are not written.
 QStringList exportJpeg(const Document& document, const QString& path, int maxPages = -1,
                        const PagesWritten& progress = {});
+
+// exportJpeg() in two halves, so that other work can go on while the first
+// pages are encoded: made, it draws the first few pages (as many as are
+// encoded at once) and starts their encoding on threads of their own; write()
+// draws the rest and writes every file, as exportJpeg() does. Until then no
+// file is touched. The document must outlive it; dropped unwritten, it waits
+// for its encoders and writes nothing.
+class JpegPages {
+public:
+    JpegPages(const Document& document, const QString& path, int maxPages = -1);
+    ~JpegPages();
+    JpegPages(const JpegPages&) = delete;
+    JpegPages& operator=(const JpegPages&) = delete;
+
+    QStringList write(const PagesWritten& progress = {});
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
 
 // The file name exportJpeg() gives page pageNumber (1-based).
 QString pageFileName(const QString& path, int pageNumber);

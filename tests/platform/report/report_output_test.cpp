@@ -214,6 +214,19 @@ TEST(ReportOutput, JpegPagesAreA4At96DpiNamedByPage)
     }
 }
 
+// The drawn page as Qt's own JPEG writer encodes it at quality 90, decoded.
+QImage asQtsWriterEncodesIt(const Page& page)
+{
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(90);
+    if (!writer.write(renderPage(page, 96)))
+        return {};
+    return QImage::fromData(encoded, "jpeg").convertToFormat(QImage::Format_RGB32);
+}
+
 // The page images decode to what Qt's own JPEG writer makes of the drawn page
 // at quality 90, pixel for pixel, page for page. Each page carries a box of
 // its own colour and place, so a page written under another page's name, or
@@ -234,16 +247,9 @@ TEST(ReportOutput, JpegPagesDecodeAsQtsWriterEncodesTheDrawnPage)
     const QStringList files = exportJpeg(doc, dir + QStringLiteral("/D.JPG"));
     ASSERT_EQ(files.size(), 3);
     for (int i = 0; i < 3; ++i) {
-        QByteArray reference;
-        QBuffer buffer(&reference);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, "jpeg");
-        writer.setQuality(90);
-        ASSERT_TRUE(writer.write(renderPage(doc.pages[size_t(i)], 96)));
-        const QImage expected = QImage::fromData(reference, "jpeg").convertToFormat(QImage::Format_RGB32);
         const QImage written = QImage(files[i], "jpeg").convertToFormat(QImage::Format_RGB32);
         ASSERT_FALSE(written.isNull()) << files[i].toStdString();
-        EXPECT_TRUE(written == expected) << "page " << i + 1;
+        EXPECT_TRUE(written == asQtsWriterEncodesIt(doc.pages[size_t(i)])) << "page " << i + 1;
     }
 }
 
@@ -309,6 +315,30 @@ TEST(ReportOutput, JpegExportWritesAtMostThePagesAsked)
         const QStringList files = exportJpeg(doc, dir + QStringLiteral("/D.JPG"), c.maxPages);
         EXPECT_EQ(files.size(), c.written) << c.maxPages;
         EXPECT_EQ(QDir(dir).entryList(QDir::Files).size(), c.written) << c.maxPages;
+    }
+}
+
+// Made ahead of other work, the page images touch no file until written, and
+// are then each page as drawn, also past the pages drawn ahead; dropped
+// unwritten, they leave nothing behind.
+TEST(ReportOutput, JpegPagesDrawnAheadAreWrittenOnlyWhenAsked)
+{
+    Listing listing(150);
+    const Document doc = prepare(test::templateFromText(QString::fromUtf8(kListing)), listing.context);
+    ASSERT_GE(doc.pages.size(), 6u); // more than are drawn ahead
+    const QString dir = test::scratchDir(QStringLiteral("jpeg-ahead"));
+    {
+        const JpegPages dropped(doc, dir + QStringLiteral("/D.JPG"));
+    }
+    EXPECT_TRUE(QDir(dir).entryList(QDir::Files).isEmpty());
+    JpegPages pages(doc, dir + QStringLiteral("/D.JPG"));
+    EXPECT_TRUE(QDir(dir).entryList(QDir::Files).isEmpty());
+    const QStringList files = pages.write();
+    ASSERT_EQ(files.size(), qsizetype(doc.pages.size()));
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        EXPECT_EQ(files[i], dir + QStringLiteral("/D.%1.JPG").arg(i + 1));
+        const QImage written = QImage(files[i], "jpeg").convertToFormat(QImage::Format_RGB32);
+        EXPECT_TRUE(written == asQtsWriterEncodesIt(doc.pages[size_t(i)])) << "page " << i + 1;
     }
 }
 
