@@ -200,29 +200,23 @@ size_t threadsAhead()
     return std::min<size_t>(4, std::max(1u, std::thread::hardware_concurrency()) - 1);
 }
 
-// Faces found in font maps of their own, for an instance to take in.
+// Faces found in font maps of their own, for an instance to take in, and
+// the faces its threads that shape ahead are to find in theirs.
 struct FoundFaces {
     std::vector<FontMap> maps;
     std::vector<std::vector<FaceKey>> facesOf; // of each map
-    std::vector<FontMap> aheadMaps; // for the threads that shape ahead, each with every one of aheadFaces
-    std::vector<FaceKey> aheadFaces;
+    std::vector<FontSpec> repeated;
 };
 
-// Finds the faces of `fonts` in new font maps side by side, and those of
-// `repeated` also in a map for each thread that shapes ahead; waits until
-// all are found. Needs no instance, so that it may run beside the one being
-// made.
+// Finds the faces of `fonts` in new font maps side by side; waits until all
+// are found. Needs no instance, so that it may run beside the one being made.
 FoundFaces findFaces(const std::vector<FontSpec>& fonts, const std::vector<FontSpec>& repeated)
 {
     FoundFaces found;
     const size_t count = std::min(fonts.size(), kMaxFontMapsAtOnce);
     found.maps.resize(count);
     found.facesOf.resize(count);
-    if (!repeated.empty())
-        found.aheadMaps.resize(threadsAhead());
-    if (!found.aheadMaps.empty()) // none on a single core: the texts are shaped where they are laid out
-        for (const FontSpec& f : repeated)
-            found.aheadFaces.push_back(FaceKey(f));
+    found.repeated = repeated;
     std::vector<std::function<void()>> work;
     for (size_t group = 0; group < count; ++group)
         work.push_back([&, group] {
@@ -231,12 +225,6 @@ FoundFaces findFaces(const std::vector<FontSpec>& fonts, const std::vector<FontS
                 shapeSample(found.maps[group].context, fonts[i]);
                 found.facesOf[group].push_back(FaceKey(fonts[i]));
             }
-        });
-    for (FontMap& m : found.aheadMaps)
-        work.push_back([&] {
-            m = FontMap::make();
-            for (const FontSpec& f : repeated)
-                shapeSample(m.context, f);
         });
     std::vector<std::thread> threads;
     for (const std::function<void()>& w : work) {
@@ -259,17 +247,21 @@ struct TextLayouts::Private {
     QHash<LayoutKey, PangoLayout*> cache;
 
     // Texts shaped ahead, on threads that each own one font map of their
-    // own (a font map serves one thread at a time). Those maps hold the
-    // faces of the texts data bands repeat on every row.
+    // own (a font map serves one thread at a time). Each thread first finds
+    // in its map the faces of the texts data bands repeat on every row; a
+    // text no thread has started on when it is needed is shaped where it is
+    // needed, so that nothing waits for those faces.
     struct Job {
         TextItem item;
         PangoLayout* layout = nullptr; // set by the thread that shaped it
+        bool started = false; // by a thread that shapes ahead
+        bool takenBack = false; // to be shaped where it is needed
         bool done = false;
     };
-    std::vector<FontMap> aheadMaps; // one for each thread
+    std::vector<FontSpec> aheadFonts;
     QSet<FaceKey> aheadFaces;
-    std::vector<std::thread> aheadThreads; // started when first needed
-    bool aheadFailed = false; // no thread could be started
+    std::vector<FontMap> aheadMaps; // one for each thread, made by it
+    std::vector<std::thread> aheadThreads;
     QHash<LayoutKey, std::shared_ptr<Job>> aheadJobs; // asked for and not yet taken into the cache
     std::mutex mutex; // guards what follows, and every Job
     std::condition_variable wake, shaped;
@@ -292,7 +284,8 @@ struct TextLayouts::Private {
                 g_object_unref(job->layout);
         clear();
         for (FontMap& m : aheadMaps)
-            m.release();
+            if (m.map)
+                m.release();
         for (FontMap& m : maps)
             m.release();
     }
@@ -304,8 +297,8 @@ struct TextLayouts::Private {
         cache.clear();
     }
 
-    // Takes in faces found apart: the maps that serve faces not served yet,
-    // and the maps of the threads that shape ahead unless there are some.
+    // Takes in faces found apart: the maps that serve faces not served yet;
+    // and, unless there are some, starts the threads that shape ahead.
     void take(FoundFaces&& found)
     {
         for (size_t m = 0; m < found.maps.size(); ++m) {
@@ -320,24 +313,16 @@ struct TextLayouts::Private {
             else
                 found.maps[m].release();
         }
-        if (!aheadMaps.empty() || !aheadThreads.empty()) {
-            for (FontMap& m : found.aheadMaps)
-                m.release();
-            return;
-        }
-        aheadMaps = std::move(found.aheadMaps);
-        for (const FaceKey& f : found.aheadFaces)
-            aheadFaces.insert(f);
+        if (aheadThreads.empty() && !found.repeated.empty())
+            startThreadsAhead(std::move(found.repeated));
     }
 
     void shapeAhead(const TextItem& item)
     {
-        if (aheadFailed || !aheadFaces.contains(FaceKey(item.font)) || item.text.size() > kMaxLength)
+        if (!aheadFaces.contains(FaceKey(item.font)) || item.text.size() > kMaxLength)
             return;
         const LayoutKey key(item);
         if (cache.contains(key) || aheadJobs.contains(key))
-            return;
-        if (aheadThreads.empty() && !startThreadsAhead())
             return;
         auto job = std::make_shared<Job>();
         job->item = item;
@@ -361,21 +346,31 @@ struct TextLayouts::Private {
         wake.notify_all();
     }
 
-    bool startThreadsAhead()
+    // None on a single core (or when no thread can be started): texts are
+    // then shaped where they are laid out.
+    void startThreadsAhead(std::vector<FontSpec> fonts)
     {
+        aheadFonts = std::move(fonts);
+        aheadMaps.resize(threadsAhead());
         try {
             for (FontMap& m : aheadMaps)
-                aheadThreads.emplace_back([this, context = m.context] { shapeQueued(context); });
+                aheadThreads.emplace_back([this, &m] { shapeQueued(m); });
         } catch (const std::system_error&) {
-            aheadFailed = aheadThreads.empty(); // those started do the work alone
         }
-        return !aheadThreads.empty();
+        if (!aheadThreads.empty())
+            for (const FontSpec& f : aheadFonts)
+                aheadFaces.insert(FaceKey(f));
     }
 
-    // A thread shaping ahead: takes the texts in the order asked, until the
-    // instance goes (what is still queued then is dropped).
-    void shapeQueued(PangoContext* context)
+    // A thread shaping ahead: finds its faces, then takes the texts in the
+    // order asked, until the instance goes (what is still queued then is
+    // dropped).
+    void shapeQueued(FontMap& own)
     {
+        own = FontMap::make();
+        for (const FontSpec& f : aheadFonts)
+            shapeSample(own.context, f);
+        PangoContext* context = own.context;
         for (;;) {
             std::shared_ptr<Job> job;
             {
@@ -385,6 +380,9 @@ struct TextLayouts::Private {
                     return;
                 job = std::move(queue.front());
                 queue.pop_front();
+                if (job->takenBack)
+                    continue;
+                job->started = true;
             }
             PangoLayout* l = newLayout(context, job->item);
             // Measured here, once: what the preparing thread asks later
@@ -400,7 +398,8 @@ struct TextLayouts::Private {
         }
     }
 
-    // The layout shaped ahead for key, waited for; null when none was asked.
+    // The layout shaped ahead for key, waited for if a thread is at it; null
+    // when none was asked or no thread has started on it.
     PangoLayout* takeShapedAhead(const LayoutKey& key)
     {
         const std::shared_ptr<Job> job = aheadJobs.take(key);
@@ -408,6 +407,10 @@ struct TextLayouts::Private {
             return nullptr;
         handOver();
         std::unique_lock lock(mutex);
+        if (!job->started) {
+            job->takenBack = true;
+            return nullptr;
+        }
         shaped.wait(lock, [&] { return job->done; });
         return job->layout;
     }
