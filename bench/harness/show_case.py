@@ -84,6 +84,9 @@ def run(plan, report):
                  rows, ["phases are read from the approval files' birth and change times and from the times of "
                         "the network layer's log lines; the database layer logs no statements, so the show "
                         "step's queries are counted with the preparation",
+                        "the first page images (up to four) are drawn before the PDF is begun and encoded while "
+                        "it is written, so their drawing counts with the preparation and the JPEG phase is mostly "
+                        "the writing of their files",
                         "FTP over explicit TLS to the private server, its certificate trusted through "
                         "JRX_FTP_CA_FILE",
                         "first DocPrintForm of a host: bench-first-print loads libjrxlib.so as a host does and "
