@@ -629,8 +629,12 @@ bool TextLayouts::fits(const TextItem& item)
     return !drawn.outside(item.box);
 }
 
+// An empty text shows nothing, and laying it out would cost as much as a
+// word: its font's metrics, worked out for each face the first time.
 void TextLayouts::draw(cairo_t* cr, const TextItem& item)
 {
+    if (item.text.isEmpty())
+        return;
     PangoLayout* l = d->layout(item);
     const Placement p = placementOf(l, item);
     cairo_save(cr);

@@ -75,7 +75,8 @@ public:
     // starts: what the lines before it show and what the rest show. The line
     // break between the two is dropped; markup stays balanced on both sides.
     std::pair<QString, QString> cutBeforeLine(const TextItem& item, int line);
-    // Draws the text in its box, aligned as the item says, clipped to the box.
+    // Draws the text in its box, aligned as the item says, clipped to the box;
+    // an empty text draws nothing.
     void draw(cairo_t* cr, const TextItem& item);
     // Hands the text, laid out and placed as draw() places it, to a Pango
     // renderer, for a writer that places the glyphs itself (and cuts them
