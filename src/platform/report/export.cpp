@@ -12,6 +12,7 @@
 #include <future>
 #include <thread>
 #include <turbojpeg.h>
+#include <unistd.h>
 
 namespace jrx::report {
 namespace {
@@ -31,18 +32,19 @@ void commit(QSaveFile& file)
         throw Error(QStringLiteral("%1 cannot be written: %2").arg(file.fileName(), file.errorString()));
 }
 
-// Replaces the file only once all of it is written; the error names the file
-// and the system's reason ("No space left on device").
-void writeFile(const QString& name, const QByteArray& bytes)
+// Writes all of `bytes` to the file's temporary copy and has the system put
+// them on the disk, which commit() would otherwise wait for: committed later,
+// the file only takes its name. The error names the file and the system's
+// reason ("No space left on device").
+void writeAndSync(QSaveFile& file, const QByteArray& bytes)
 {
-    QSaveFile file(name);
     openForWriting(file);
-    if (file.write(bytes) != bytes.size()) {
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
         const QString reason = file.errorString();
         file.cancelWriting();
-        throw Error(QStringLiteral("%1 cannot be written: %2").arg(name, reason));
+        throw Error(QStringLiteral("%1 cannot be written: %2").arg(file.fileName(), reason));
     }
-    commit(file);
+    ::fdatasync(file.handle()); // as commit() does, whose failure to sync is no error either
 }
 
 // The JFIF header's resolution: unit 1 (dots per inch), then the horizontal
@@ -79,6 +81,15 @@ QByteArray encodeJpeg(const QImage& image, const QString& name)
         throw Error(QStringLiteral("%1 cannot be written: %2").arg(name, reason));
     recordJpegResolution(jpeg, int(kJpegDpi));
     return jpeg;
+}
+
+// A page encoded and written under a temporary name beside its own, on
+// disk: what is left is to commit it, in page order.
+std::unique_ptr<QSaveFile> encodeAndStore(const QImage& image, const QString& name)
+{
+    auto file = std::make_unique<QSaveFile>(name);
+    writeAndSync(*file, encodeJpeg(image, name));
+    return file;
 }
 
 } // namespace
@@ -134,9 +145,9 @@ QString pageFileName(const QString& path, int pageNumber)
 
 // Pages are drawn on the thread that writes them, one after another: drawing
 // goes through the process's one text layout cache. A drawn page needs nothing
-// shared, so it is encoded on a thread of its own while the next pages are
-// drawn. At most this many pages wait in memory; files are written in page
-// order.
+// shared, so it is encoded and stored on a thread of its own while the next
+// pages are drawn. At most this many pages wait; files take their names in
+// page order. A page stored and never committed leaves no file.
 struct JpegPages::Private {
     Private(const Document& document, const QString& path) : document(document), path(path) { }
 
@@ -144,12 +155,12 @@ struct JpegPages::Private {
     QString path;
     size_t pages = 0;
     size_t encoders = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
-    std::deque<std::future<QByteArray>> encoding; // of the pages drawn and not yet written
+    std::deque<std::future<std::unique_ptr<QSaveFile>>> encoding; // of the pages drawn and not yet written
     size_t drawn = 0;
 
     void drawNext()
     {
-        encoding.push_back(std::async(std::launch::async, encodeJpeg, renderPage(document.pages[drawn], kJpegDpi),
+        encoding.push_back(std::async(std::launch::async, encodeAndStore, renderPage(document.pages[drawn], kJpegDpi),
                                       pageFileName(path, int(drawn) + 1)));
         ++drawn;
     }
@@ -169,11 +180,10 @@ QStringList JpegPages::write(const PagesWritten& progress)
 {
     QStringList written;
     while (!d->encoding.empty()) {
-        const QString name = pageFileName(d->path, int(written.size()) + 1);
-        const QByteArray jpeg = d->encoding.front().get();
+        const std::unique_ptr<QSaveFile> file = d->encoding.front().get();
         d->encoding.pop_front();
-        writeFile(name, jpeg);
-        written << name;
+        commit(*file);
+        written << file->fileName();
         if (progress)
             progress(int(written.size()));
         if (d->drawn < d->pages)
