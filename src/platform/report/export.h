@@ -40,10 +40,11 @@ QStringList exportJpeg(const Document& document, const QString& path, int maxPag
 
 // exportJpeg() in two halves, so that other work can go on while the first
 // pages are encoded: made, it draws the first few pages (as many as are
-// encoded at once) and starts their encoding on threads of their own; write()
-// draws the rest and writes every file, as exportJpeg() does. Until then no
-// file is touched. The document must outlive it; dropped unwritten, it waits
-// for its encoders and writes nothing.
+// encoded at once) and starts their encoding on threads of their own, which
+// store each under a temporary name; write() draws the rest and gives every
+// file its name, as exportJpeg() does. Until then no file of that name is
+// made or replaced. The document must outlive it; dropped unwritten, it waits
+// for its encoders and leaves nothing behind.
 class JpegPages {
 public:
     JpegPages(const Document& document, const QString& path, int maxPages = -1);
