@@ -83,6 +83,33 @@ QByteArray encodeJpeg(const QImage& image, const QString& name)
     return jpeg;
 }
 
+// A page's image, white: a few megabytes of fresh memory, each 4 KB of which
+// costs a page fault when first written (about 2 ms a page in all).
+QImage blankPage(const QSizeF& size, double dotsPerInch)
+{
+    const double scale = dotsPerInch / 72.0;
+    QImage image(int(std::lround(size.width() * scale)), int(std::lround(size.height() * scale)), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    const int dotsPerMeter = int(std::lround(dotsPerInch / 0.0254));
+    image.setDotsPerMeterX(dotsPerMeter);
+    image.setDotsPerMeterY(dotsPerMeter);
+    return image;
+}
+
+// Draws the page on an image blankPage() made at the same resolution.
+void drawOnto(QImage& image, const Page& page, double dotsPerInch)
+{
+    // QImage's RGB32 is Cairo's RGB24: both 32-bit native-endian xRGB words.
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(image.bits(), CAIRO_FORMAT_RGB24, image.width(),
+                                                                   image.height(), int(image.bytesPerLine()));
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, dotsPerInch / 72.0, dotsPerInch / 72.0);
+    paintPage(cr, page);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    cairo_surface_destroy(surface);
+}
+
 // A page encoded and written under a temporary name beside its own, on
 // disk: what is left is to commit it, in page order.
 std::unique_ptr<QSaveFile> encodeAndStore(const QImage& image, const QString& name)
@@ -114,22 +141,8 @@ void exportPdf(const Document& document, const QString& path, const PdfInfo& inf
 
 QImage renderPage(const Page& page, double dotsPerInch)
 {
-    const double scale = dotsPerInch / 72.0;
-    QImage image(int(std::lround(page.size.width() * scale)), int(std::lround(page.size.height() * scale)),
-                 QImage::Format_RGB32);
-    image.fill(Qt::white);
-    // QImage's RGB32 is Cairo's RGB24: both 32-bit native-endian xRGB words.
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(image.bits(), CAIRO_FORMAT_RGB24, image.width(),
-                                                                   image.height(), int(image.bytesPerLine()));
-    cairo_t* cr = cairo_create(surface);
-    cairo_scale(cr, scale, scale);
-    paintPage(cr, page);
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    cairo_surface_destroy(surface);
-    const int dotsPerMeter = int(std::lround(dotsPerInch / 0.0254));
-    image.setDotsPerMeterX(dotsPerMeter);
-    image.setDotsPerMeterY(dotsPerMeter);
+    QImage image = blankPage(page.size, dotsPerInch);
+    drawOnto(image, page, dotsPerInch);
     return image;
 }
 
@@ -144,8 +157,9 @@ QString pageFileName(const QString& path, int pageNumber)
 }
 
 // Pages are drawn on the thread that writes them, one after another: drawing
-// goes through the process's one text layout cache. A drawn page needs nothing
-// shared, so it is encoded and stored on a thread of its own while the next
+// goes through the process's one text layout cache. Their blank images need
+// nothing shared, so they are made on threads of their own ahead of the
+// drawing, and a drawn page likewise is encoded and stored while the next
 // pages are drawn. At most this many pages wait; files take their names in
 // page order. A page stored and never committed leaves no file.
 struct JpegPages::Private {
@@ -155,13 +169,25 @@ struct JpegPages::Private {
     QString path;
     size_t pages = 0;
     size_t encoders = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
+    std::deque<std::future<QImage>> blanks; // of the pages after those drawn
     std::deque<std::future<std::unique_ptr<QSaveFile>>> encoding; // of the pages drawn and not yet written
     size_t drawn = 0;
+    size_t blanksStarted = 0;
+
+    void startBlanks(size_t upTo)
+    {
+        for (; blanksStarted < std::min(upTo, pages); ++blanksStarted)
+            blanks.push_back(std::async(std::launch::async, blankPage, document.pages[blanksStarted].size, kJpegDpi));
+    }
 
     void drawNext()
     {
-        encoding.push_back(std::async(std::launch::async, encodeAndStore, renderPage(document.pages[drawn], kJpegDpi),
-                                      pageFileName(path, int(drawn) + 1)));
+        startBlanks(drawn + 2); // the next page's made while this one is drawn
+        QImage image = blanks.front().get();
+        blanks.pop_front();
+        drawOnto(image, document.pages[drawn], kJpegDpi);
+        encoding.push_back(
+            std::async(std::launch::async, encodeAndStore, std::move(image), pageFileName(path, int(drawn) + 1)));
         ++drawn;
     }
 };
@@ -170,6 +196,7 @@ JpegPages::JpegPages(const Document& document, const QString& path, int maxPages
     : d(std::make_unique<Private>(document, path))
 {
     d->pages = maxPages < 0 ? document.pages.size() : std::min(document.pages.size(), size_t(maxPages));
+    d->startBlanks(d->encoders);
     while (d->drawn < d->pages && d->encoding.size() < d->encoders)
         d->drawNext();
 }
