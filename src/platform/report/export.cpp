@@ -1,12 +1,14 @@
 #include "platform/report/export.h"
 
 #include "platform/base/error.h"
+#include "platform/report/on_worker.h"
 #include "platform/report/page_painter.h"
 #include "platform/report/pdf_export.h"
 
 #include <QSaveFile>
 #include <algorithm>
 #include <cairo.h>
+#include <chrono>
 #include <cmath>
 #include <deque>
 #include <future>
@@ -158,9 +160,8 @@ QString pageFileName(const QString& path, int pageNumber)
 
 // Pages are drawn on the thread that writes them, one after another: drawing
 // goes through the process's one text layout cache. Their blank images need
-// nothing shared, so they are made on threads of their own ahead of the
-// drawing, and a drawn page likewise is encoded and stored while the next
-// pages are drawn. At most this many pages wait; files take their names in
+// nothing shared, so the process's workers make them ahead of the drawing,
+// and likewise encode and store a drawn page while the next pages are drawn. At most this many pages wait; files take their names in
 // page order. A page stored and never committed leaves no file.
 struct JpegPages::Private {
     Private(const Document& document, const QString& path) : document(document), path(path) { }
@@ -169,15 +170,14 @@ struct JpegPages::Private {
     QString path;
     size_t pages = 0;
     size_t encoders = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
+    size_t drawn = 0;
     std::deque<std::future<QImage>> blanks; // of the pages after those drawn
     std::deque<std::future<std::unique_ptr<QSaveFile>>> encoding; // of the pages drawn and not yet written
-    size_t drawn = 0;
-    size_t blanksStarted = 0;
 
     void startBlanks(size_t upTo)
     {
-        for (; blanksStarted < std::min(upTo, pages); ++blanksStarted)
-            blanks.push_back(std::async(std::launch::async, blankPage, document.pages[blanksStarted].size, kJpegDpi));
+        for (size_t page = drawn + blanks.size(); page < std::min(upTo, pages); ++page)
+            blanks.push_back(onWorker([size = document.pages[page].size] { return blankPage(size, kJpegDpi); }));
     }
 
     void drawNext()
@@ -186,8 +186,9 @@ struct JpegPages::Private {
         QImage image = blanks.front().get();
         blanks.pop_front();
         drawOnto(image, document.pages[drawn], kJpegDpi);
-        encoding.push_back(
-            std::async(std::launch::async, encodeAndStore, std::move(image), pageFileName(path, int(drawn) + 1)));
+        encoding.push_back(onWorker([image = std::move(image), name = pageFileName(path, int(drawn) + 1)] {
+            return encodeAndStore(image, name);
+        }));
         ++drawn;
     }
 };
@@ -201,7 +202,14 @@ JpegPages::JpegPages(const Document& document, const QString& path, int maxPages
         d->drawNext();
 }
 
-JpegPages::~JpegPages() = default; // each encoding's future waits for its thread
+// A page being stored ends before this returns, so that nothing of it is
+// left; one no worker has started is dropped unstarted.
+JpegPages::~JpegPages()
+{
+    for (std::future<std::unique_ptr<QSaveFile>>& page : d->encoding)
+        if (page.valid() && page.wait_for(std::chrono::seconds(0)) != std::future_status::deferred)
+            page.wait();
+}
 
 QStringList JpegPages::write(const PagesWritten& progress)
 {

@@ -40,7 +40,7 @@ QStringList exportJpeg(const Document& document, const QString& path, int maxPag
 
 // exportJpeg() in two halves, so that other work can go on while the first
 // pages are encoded: made, it draws the first few pages (as many as are
-// encoded at once) and starts their encoding on threads of their own, which
+// encoded at once) and hands their encoding to the process's workers, which
 // store each under a temporary name; write() draws the rest and gives every
 // file its name, as exportJpeg() does. Until then no file of that name is
 // made or replaced. The document must outlive it; dropped unwritten, it waits
