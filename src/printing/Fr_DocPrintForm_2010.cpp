@@ -4,7 +4,6 @@
 #include "config/Fr_DmConfig.h"
 #include "core/deployment_settings.h"
 #include "core/text_normalize.h"
-#include "platform/base/in_background.h"
 #include "platform/base/logging.h"
 #include "platform/db/query.h"
 #include "platform/net/ftp_client.h"
@@ -126,20 +125,21 @@ TFrDocPrintForm_2010::TFrDocPrintForm_2010(QWidget* owner)
             guarded([this](const QString&, int, const QString& reason) { WebBrowser1NavigateError(reason); }));
 }
 
-// The steps of a show step still running use the queries and the report.
+// Approval files still being written read the report.
 TFrDocPrintForm_2010::~TFrDocPrintForm_2010()
 {
-    if (m_stepsBeforeDispatch.valid())
-        m_stepsBeforeDispatch.wait();
+    m_approvalExport.reset();
 }
 
 void TFrDocPrintForm_2010::setVisible(bool visible)
 {
     if (visible && !isVisible()) {
         // Building a process's first controls (Qt's style and font database)
-        // takes about as long as the show step's queries and approval files,
-        // which need no control: both go on at once.
-        m_stepsBeforeDispatch = jrx::inBackground([this] { runStepsBeforeDispatch(); });
+        // takes about as long as preparing and writing the approval files,
+        // which need no control: both go on at once. The queries come first,
+        // for the host's event handlers may use the connection while the
+        // controls are built.
+        startShowStep();
         if (!SystemFormList)
             buildControls();
     }
@@ -256,39 +256,43 @@ void TFrDocPrintForm_2010::done(int result)
 void TFrDocPrintForm_2010::FormShow()
 {
     Edit1->clear();
-    std::future<void> stepsBeforeDispatch = std::move(m_stepsBeforeDispatch);
-    stepsBeforeDispatch.wait();
     // The grid lists the layouts once their query has run, whatever failed
     // after it.
     if (QSystemForm->active())
         fillGrid();
-    stepsBeforeDispatch.get(); // an error there ends the show step
+    if (m_showStepFailure)
+        std::rethrow_exception(std::exchange(m_showStepFailure, nullptr));
+    finishApprovalExport();
     StatusPanel0->setText(QStringLiteral("Wait..."));
     BtExPDFClick();
 }
 
-// The show step up to the approval files, on the company connection and the
-// report alone: no control is touched, so the controls can be built
-// meanwhile. Nothing else uses the connection until FormShow has waited for
-// this.
-void TFrDocPrintForm_2010::runStepsBeforeDispatch()
+// The show step up to the approval files. A failure ends it there; FormShow
+// reports it once the controls exist.
+void TFrDocPrintForm_2010::startShowStep()
 {
-    // An earlier call that lost its session may have left the user's row
-    // closed, and the layouts read it.
-    DmConfig->ReopenReportDatasets();
-    DmConfig->QCompanyConfig->setParamText(QStringLiteral("GetName"), DmConfig->DatabaseName);
+    m_showStepFailure = nullptr;
+    m_approvalExport.reset();
+    try {
+        // An earlier call that lost its session may have left the user's row
+        // closed, and the layouts read it.
+        DmConfig->ReopenReportDatasets();
+        DmConfig->QCompanyConfig->setParamText(QStringLiteral("GetName"), DmConfig->DatabaseName);
 
-    QSystemForm->close();
-    QSystemForm->setParamText(QStringLiteral("GetStr"), FormCode + QStringLiteral(".fr3"));
-    QSystemForm->open();
+        QSystemForm->close();
+        QSystemForm->setParamText(QStringLiteral("GetStr"), FormCode + QStringLiteral(".fr3"));
+        QSystemForm->open();
 
-    QSystemForm2->close();
-    QSystemForm2->setParamText(QStringLiteral("GetStr"), FormCode + QStringLiteral(".fr3"));
-    QSystemForm2->open();
+        QSystemForm2->close();
+        QSystemForm2->setParamText(QStringLiteral("GetStr"), FormCode + QStringLiteral(".fr3"));
+        QSystemForm2->open();
 
-    const QString templatePath = DmConfig->ProgramPath + QSystemForm2->fieldAsText(QStringLiteral("FrfName"));
-    frxReport1->setupTemplate(templatePath, GetDocNo);
-    exportApprovalFiles(templatePath);
+        const QString templatePath = DmConfig->ProgramPath + QSystemForm2->fieldAsText(QStringLiteral("FrfName"));
+        frxReport1->setupTemplate(templatePath, GetDocNo);
+        startApprovalExport(templatePath);
+    } catch (...) {
+        m_showStepFailure = std::current_exception();
+    }
 }
 
 void TFrDocPrintForm_2010::fillGrid()
@@ -301,9 +305,7 @@ void TFrDocPrintForm_2010::fillGrid()
         SystemFormList->setCurrentIndex(m_gridModel->index(0, 0));
 }
 
-// Each export is one line of the log, so an operator can tell afterwards what
-// went out for approval and how long it took.
-void TFrDocPrintForm_2010::exportApprovalFiles(const QString& templatePath)
+void TFrDocPrintForm_2010::startApprovalExport(const QString& templatePath)
 {
     // A blank page would reach the approver as an empty document, and nobody
     // would be told: nothing is exported or sent, and the user learns why.
@@ -311,15 +313,24 @@ void TFrDocPrintForm_2010::exportApprovalFiles(const QString& templatePath)
         throw jrx::Error(QStringLiteral("ไม่ได้ส่งเรื่องขออนุมัติ: แบบฟอร์ม %1 ไม่มีรายงานให้ส่ง "
                                         "(ไม่พบไฟล์ %2 หรือไฟล์ไม่มีเนื้อหา)")
                              .arg(FormCode, templatePath));
-    const jrx::printing::ApprovalFiles files(jrx::core::deploymentSettings().approvalDir, GetDocNo);
-    QElapsedTimer clock;
-    clock.start();
+    m_exportedTemplate = templatePath;
+    m_exportClock.start();
     ExportedPageFiles.clear();
-    ExportedPageFiles = jrx::printing::exportApprovalFiles(*frxReport1, files);
+    m_approvalExport = std::make_unique<jrx::printing::ApprovalExportInBackground>(
+        *frxReport1, jrx::printing::ApprovalFiles(jrx::core::deploymentSettings().approvalDir, GetDocNo));
+}
+
+// Each export is one line of the log, so an operator can tell afterwards what
+// went out for approval and how long it took.
+void TFrDocPrintForm_2010::finishApprovalExport()
+{
+    const auto exportDone = qScopeGuard([this] { m_approvalExport.reset(); });
+    ExportedPageFiles = m_approvalExport->finish();
+    const jrx::printing::ApprovalFiles files(jrx::core::deploymentSettings().approvalDir, GetDocNo);
     qCInfo(jrx::lcReport).noquote() << QStringLiteral("exported form %1, template %2, to %3: %4 page(s) in %5 ms")
-                                           .arg(FormCode, templatePath, files.pdfPath())
+                                           .arg(FormCode, m_exportedTemplate, files.pdfPath())
                                            .arg(ExportedPageFiles.size())
-                                           .arg(clock.elapsed());
+                                           .arg(m_exportClock.elapsed());
 }
 
 void TFrDocPrintForm_2010::FormClose()

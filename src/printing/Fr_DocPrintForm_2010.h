@@ -1,9 +1,10 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
-#include <future>
+#include <exception>
 #include <memory>
 
 class QAction;
@@ -23,8 +24,9 @@ class FtpClient;
 class WebRequest;
 } // namespace jrx::net
 namespace jrx::printing {
+class ApprovalExportInBackground;
 class ReportOutput;
-}
+} // namespace jrx::printing
 
 // The print dialog: lists the report layouts registered for a form code,
 // previews or prints the chosen one for the document, lets the user pick the
@@ -37,9 +39,12 @@ class ReportOutput;
 // children or unique_ptr), the FTP connection left open by the dispatch
 // included, which ends when the dialog is freed.
 //
-// Its controls are built when it is first shown, while the show step's
-// queries and approval files, which touch no control, run on a thread of
-// their own; FormShow waits for them before it goes on.
+// Threads: it lives on the host's user-interface thread, and so does every
+// use of the company connection: the show step's queries (the report's
+// included) run there before the controls are built. Only the approval
+// files are prepared and written on a worker, from rows already read, while
+// the controls are built; FormShow waits for them before it goes on. So the
+// host may use its connection from its own event handlers at any time.
 //
 // Errors: every handler runs guarded; an error reaches the application-wide
 // error handler (the company module's) and the dialog stays open. An error in
@@ -109,16 +114,22 @@ protected:
 
 private:
     void buildControls();
-    void runStepsBeforeDispatch();
+    void startShowStep();
     void fillGrid();
     void showTemplatePath();
     QString currentFrfName() const;
-    void exportApprovalFiles(const QString& templatePath);
+    void startApprovalExport(const QString& templatePath);
+    void finishApprovalExport();
 
     QStandardItemModel* m_gridModel = nullptr;
     QString m_mailHost; // of the last mail request
     bool m_confirmWhenSent = false; // the confirmation waits for the endpoint's success
-    std::future<void> m_stepsBeforeDispatch; // from showing until FormShow has waited for it
+    // From showing until FormShow: the first failure of the show step's
+    // queries, and the approval files being written.
+    std::exception_ptr m_showStepFailure;
+    std::unique_ptr<jrx::printing::ApprovalExportInBackground> m_approvalExport;
+    QString m_exportedTemplate;
+    QElapsedTimer m_exportClock;
 };
 
 // The dialog while ShowDocPrintForm shows it; null otherwise.

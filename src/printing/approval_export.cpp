@@ -1,23 +1,63 @@
 #include "printing/approval_export.h"
 
+#include "platform/base/in_background.h"
 #include "platform/report/export.h"
-#include "printing/approval_files.h"
+#include "platform/report/rows_read_ahead.h"
 #include "printing/report_output.h"
 
-namespace jrx::printing {
+#include <chrono>
 
-QStringList exportApprovalFiles(const ReportOutput& report, const ApprovalFiles& files)
+namespace jrx::printing {
+namespace {
+
+QStringList writeApprovalFiles(const report::Document& document, const ApprovalFiles& files)
 {
     files.makeFolder();
-    // One preparation serves both files, so the pages the approver sees as
-    // images are the very pages of the PDF, whatever changed in between.
-    const report::Document document = report.prepare();
     // Pages the mail endpoint will not take are not worth drawing. The first
     // are drawn before the PDF is written, and encoded meanwhile; their files
     // come after it all the same.
     report::JpegPages pages(document, files.jpegPath(), kMaxApprovalPages);
     report::exportPdf(document, files.pdfPath());
     return pages.write();
+}
+
+} // namespace
+
+// One preparation serves both files, so the pages the approver sees as
+// images are the very pages of the PDF, whatever changed in between.
+QStringList exportApprovalFiles(const ReportOutput& report, const ApprovalFiles& files)
+{
+    return writeApprovalFiles(report.prepare(), files);
+}
+
+ApprovalExportInBackground::ApprovalExportInBackground(const ReportOutput& report, const ApprovalFiles& files)
+    : m_report(report), m_files(files), m_rows(report.readRowsAhead())
+{
+    m_written = inBackground([this] {
+        const OwnerThreadCalls::Finishing finishing(m_ownerThread);
+        return writeApprovalFiles(m_report.prepare(*m_rows, m_ownerThread), m_files);
+    });
+}
+
+ApprovalExportInBackground::~ApprovalExportInBackground()
+{
+    if (m_written.valid())
+        waitServing();
+}
+
+QStringList ApprovalExportInBackground::finish()
+{
+    waitServing();
+    return m_written.get();
+}
+
+// Work that found no thread runs here, when it is waited for, and hands
+// this thread nothing.
+void ApprovalExportInBackground::waitServing()
+{
+    if (m_written.wait_for(std::chrono::seconds(0)) != std::future_status::deferred)
+        m_ownerThread.serveUntilFinished();
+    m_written.wait();
 }
 
 } // namespace jrx::printing

@@ -61,4 +61,9 @@ QVariant libraryReportFunction(const QString& upperName, const QVariantList& arg
     return {};
 }
 
+bool readsTheDatabase(const QString& upperName)
+{
+    return upperName == QStringLiteral("GETUSERNAMETABLE");
+}
+
 } // namespace jrx::printing

@@ -54,5 +54,9 @@ private:
 // GetUserNameTable (a column the user table lacks) are raised, which makes
 // the preparation fail.
 QVariant libraryReportFunction(const QString& upperName, const QVariantList& args);
+// Whether the library's function `upperName` runs a query (GetUserNameTable
+// reads the user table): only the thread that owns the connections may call
+// it.
+bool readsTheDatabase(const QString& upperName);
 
 } // namespace jrx::printing

@@ -1,9 +1,11 @@
 #include "printing/report_output.h"
 
 #include "platform/base/logging.h"
+#include "platform/base/owner_thread_calls.h"
 #include "platform/report/prepare.h"
 #include "platform/report/preview_window.h"
 #include "platform/report/print.h"
+#include "platform/report/rows_read_ahead.h"
 #include "platform/report/text_layout.h"
 #include "printing/current_printer.h"
 #include "printing/report_context.h"
@@ -58,6 +60,25 @@ report::Document ReportOutput::prepare() const
     if (m_context)
         return report::prepare(m_template, m_context->context());
     return report::prepare(m_template, report::ReportContext());
+}
+
+std::unique_ptr<report::RowsReadAhead> ReportOutput::readRowsAhead() const
+{
+    return std::make_unique<report::RowsReadAhead>(m_template,
+                                                   m_context ? m_context->context() : report::ReportContext());
+}
+
+report::Document ReportOutput::prepare(const report::RowsReadAhead& rows, OwnerThreadCalls& ownerThread) const
+{
+    const report::ReportContext context =
+        rows.context([&ownerThread](const QString& upperName, const QVariantList& args) {
+            if (!readsTheDatabase(upperName))
+                return libraryReportFunction(upperName, args);
+            QVariant result;
+            ownerThread.run([&] { result = libraryReportFunction(upperName, args); });
+            return result;
+        });
+    return report::prepare(m_template, context);
 }
 
 void ReportOutput::preview(const QString& printerName, QWidget* parent)

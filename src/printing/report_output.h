@@ -9,6 +9,13 @@
 
 class QWidget;
 
+namespace jrx {
+class OwnerThreadCalls;
+}
+namespace jrx::report {
+class RowsReadAhead;
+}
+
 namespace jrx::printing {
 
 class LibraryReportContext;
@@ -42,6 +49,16 @@ public:
     void setPrintAndSetupInPreview(bool shown);
 
     report::Document prepare() const;
+
+    // For a preparation on another thread: the rows this report reads, read
+    // now on this thread, the one that owns the connections and the
+    // configuration module's datasets. Raises what prepare() raises for a
+    // failing query.
+    std::unique_ptr<report::RowsReadAhead> readRowsAhead() const;
+    // The report prepared from `rows`, on any thread, touching no
+    // connection: the library's functions that read the database are run
+    // by `ownerThread`. The report must not change meanwhile.
+    report::Document prepare(const report::RowsReadAhead& rows, OwnerThreadCalls& ownerThread) const;
 
     // Prepares and shows the preview over `parent`; printing from there goes
     // to printerName.

@@ -15,9 +15,13 @@ class Connection;
 namespace jrx::report {
 
 class Dataset;
+class RowsReadAhead;
 
 // Everything a host hands a report besides its template. Nothing here is
-// owned: the connection and datasets must outlive prepare().
+// owned: the connection, the rows read ahead and the datasets must outlive
+// prepare(). A preparation reads the connection and the datasets on the
+// thread it runs on; only one from rows read ahead may run on a thread that
+// does not own them.
 class ReportContext {
 public:
     // Answers every host function a template calls. The name arrives
@@ -33,6 +37,11 @@ public:
     // that has queries fails to prepare.
     void setConnection(db::Connection* connection) { m_connection = connection; }
     db::Connection* connection() const { return m_connection; }
+
+    // Rows read ahead on the connection's thread (rows_read_ahead.h): the
+    // template's queries take their rows from there instead of a connection.
+    void setRowsReadAhead(const RowsReadAhead* rows) { m_rowsReadAhead = rows; }
+    const RowsReadAhead* rowsReadAhead() const { return m_rowsReadAhead; }
 
     // A named dataset ("FrxCompanyConfig"); names are matched without regard
     // to letter case, and a later one of the same name replaces the earlier;
@@ -70,6 +79,7 @@ public:
 
 private:
     db::Connection* m_connection = nullptr;
+    const RowsReadAhead* m_rowsReadAhead = nullptr;
     QHash<QString, Dataset*> m_datasets; // keys upper-cased
     QHash<QString, QString> m_variables; // keys upper-cased
     QHash<QString, Function> m_functions; // keys upper-cased

@@ -4,20 +4,31 @@
 #include "platform/report/names.h"
 #include "platform/report/report_context.h"
 #include "platform/report/report_scope.h"
+#include "platform/report/rows_read_ahead.h"
 
 namespace jrx::report {
 
-ReportData::ReportData(const ReportModel& model, const ReportContext& context)
-    : m_model(model), m_datasets(context.datasets())
+ReportData::ReportData(const ReportModel& model, const ReportContext& context, RunObserver ran)
+    : m_model(model), m_rowsReadAhead(context.rowsReadAhead()), m_ran(std::move(ran)), m_datasets(context.datasets())
 {
     for (const QueryDef& q : model.queries) {
-        if (!context.connection())
+        NamedQuery named{&q, nullptr, nullptr, nullptr, std::nullopt};
+        if (m_rowsReadAhead) {
+            named.readAhead = std::make_unique<TableDataset>(QStringList(), QList<QVariantList>());
+            named.dataset = named.readAhead.get();
+        } else if (context.connection()) {
+            named.live = std::make_unique<ReportQuery>(q, *context.connection());
+            named.dataset = &named.live->dataset();
+        } else {
             throw reportError(model, q.pos, QStringLiteral("query ") + q.name,
                               QStringLiteral("no database connection was given for the report's queries"));
-        m_queries.push_back({&q, std::make_unique<ReportQuery>(q, *context.connection()), std::nullopt});
-        m_datasets.insert(upperName(q.name), &m_queries.back().query->dataset());
+        }
+        m_datasets.insert(upperName(q.name), named.dataset);
+        m_queries.push_back(std::move(named));
     }
 }
+
+ReportData::~ReportData() = default;
 
 QSet<QString> ReportData::names() const
 {
@@ -48,7 +59,7 @@ void ReportData::masterMoved(const QString& master, ReportScope& scope)
 
 void ReportData::run(NamedQuery& q, ReportScope& scope)
 {
-    std::vector<std::pair<QString, Value>> params;
+    Params params;
     for (const QueryDef::Param& p : q.def->params)
         params.emplace_back(p.name,
                             scope.evaluate(scope.compiled().params.value(&p), p.pos,
@@ -58,14 +69,25 @@ void ReportData::run(NamedQuery& q, ReportScope& scope)
     if (q.def->master.isEmpty() || q.lastParams != params) {
         q.lastParams.reset(); // until it has run
         try {
-            q.query->run(params);
+            runOnce(q, params);
         } catch (const Error& e) {
             throw reportError(m_model, q.def->pos, QStringLiteral("query ") + q.def->name, e.message());
         }
         q.lastParams = std::move(params);
     }
-    q.query->dataset().first();
+    q.dataset->first();
     masterMoved(q.def->name, scope);
+}
+
+void ReportData::runOnce(NamedQuery& q, const Params& params)
+{
+    if (q.readAhead) {
+        q.readAhead->show(m_rowsReadAhead->rows(*q.def, params));
+        return;
+    }
+    q.live->run(params);
+    if (m_ran)
+        m_ran(*q.def, params, q.live->dataset());
 }
 
 } // namespace jrx::report

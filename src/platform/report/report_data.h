@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -14,15 +15,24 @@ namespace jrx::report {
 class Dataset;
 class ReportContext;
 class ReportScope;
+class RowsReadAhead;
+class TableDataset;
 
 // The datasets a report reads: the host's, then the template's own queries,
 // which win over a host dataset of the same name. A query with a master
 // runs again whenever its master's current row moves.
 class ReportData {
 public:
-    // Raises jrx::Error "FILE:LINE:COLUMN: query NAME: ..." when the template
-    // has queries and the context no connection. Nothing runs yet.
-    ReportData(const ReportModel& model, const ReportContext& context);
+    using Params = std::vector<std::pair<QString, Value>>;
+    // Told of each query run on the connection, with its rows.
+    using RunObserver = std::function<void(const QueryDef&, const Params&, Dataset&)>;
+
+    // The queries take their rows from the context's rows read ahead when it
+    // has some, else from its connection. Raises jrx::Error
+    // "FILE:LINE:COLUMN: query NAME: ..." when the template has queries and
+    // the context neither. Nothing runs yet.
+    ReportData(const ReportModel& model, const ReportContext& context, RunObserver ran = {});
+    ~ReportData();
 
     QSet<QString> names() const; // upper-cased
     const QHash<QString, Dataset*>& datasets() const { return m_datasets; } // keys upper-cased
@@ -42,13 +52,18 @@ public:
 private:
     struct NamedQuery {
         const QueryDef* def;
-        std::unique_ptr<ReportQuery> query;
-        std::optional<std::vector<std::pair<QString, Value>>> lastParams; // of its last run
+        std::unique_ptr<ReportQuery> live; // on the connection, or
+        std::unique_ptr<TableDataset> readAhead; // shows the rows read ahead for its parameters
+        Dataset* dataset;
+        std::optional<Params> lastParams; // of its last run
     };
 
     void run(NamedQuery& q, ReportScope& scope);
+    void runOnce(NamedQuery& q, const Params& params);
 
     const ReportModel& m_model;
+    const RowsReadAhead* m_rowsReadAhead;
+    RunObserver m_ran;
     std::vector<NamedQuery> m_queries;
     QHash<QString, Dataset*> m_datasets;
 };

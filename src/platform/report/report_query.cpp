@@ -76,6 +76,16 @@ int QueryDataset::fieldIndex(const QString& name) const
     return m_query.hasField(name) ? m_query.fieldIndex(name) : -1;
 }
 
+int QueryDataset::fieldCount() const
+{
+    return m_query.fieldCount();
+}
+
+QString QueryDataset::fieldName(int field) const
+{
+    return m_query.fieldName(field);
+}
+
 QVariant QueryDataset::value(int field) const
 {
     if (m_query.eof())
