@@ -69,9 +69,8 @@ RowsReadAhead::RowsReadAhead(const Template& report, const ReportContext& live) 
 {
     const ReportModel& model = report.model();
     if (!model.queries.empty()) {
-        ReportData data(model, live, [this](const QueryDef& q, const Params& params, Dataset& rows) {
-            record(q, params, rows);
-        });
+        ReportData data(model, live,
+                        [this](const QueryDef& q, const Params& params, Dataset& rows) { record(q, params, rows); });
         const CompiledTemplate compiled = CompiledTemplate::compile(model, live, data.names());
         Aggregates aggregates(compiled.aggregates);
         ReportScope scope(model, live, compiled, data.datasets(), aggregates, CopyOf());

@@ -7,12 +7,14 @@
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 #include "platform/report/export.h"
+#include "platform/report/rows_read_ahead.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QRegularExpression>
+#include <thread>
 
 using namespace jrx;
 using namespace jrx::report;
@@ -56,6 +58,45 @@ protected:
 
     // The company connection the report's queries run on.
     db::Connection& company() { return *m_company; }
+
+    // What the host gave the report, gone: both connections closed, the
+    // host datasets' queries too.
+    void closeHostsData()
+    {
+        m_companyRow.close();
+        m_userRow.close();
+        m_company->close();
+        m_config->close();
+    }
+
+    void reopenHostsData()
+    {
+        m_company->open();
+        m_config->open();
+        m_companyRow.open();
+        m_userRow.open();
+    }
+
+    // The document prepared from rows read ahead on a thread of its own, as
+    // the print dialog's worker prepares it, with the host's data gone.
+    Document preparedOnAnotherThread(const Template& t)
+    {
+        const RowsReadAhead rows(t, context);
+        closeHostsData();
+        Document doc;
+        std::exception_ptr failure;
+        std::thread worker([&] {
+            try {
+                doc = prepare(t, rows.context(context.callback()));
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+        worker.join();
+        if (failure)
+            std::rethrow_exception(failure);
+        return doc;
+    }
 
     // The texts of the first page of a template made of texts only, in order.
     QStringList firstPageTexts(const QString& xml)
@@ -208,6 +249,80 @@ TEST_F(SalesOrder, DetailQueryRunsOncePerMastersRow)
     EXPECT_EQ(firstPageTexts(xml),
               QStringList({"SO6900001 LINE 1 COUNTED 1", "SO6900001 LINE 2 COUNTED 2", "SO6900003 LINE 1 COUNTED 3",
                            "SO6900003 LINE 2 COUNTED 4"}));
+}
+
+// The print dialog reads a report's rows on the host's thread and prepares
+// it on a worker that may touch neither the connection nor the host's
+// datasets: the pages must be those of a preparation on the connection.
+TEST_F(SalesOrder, PreparedFromRowsReadAheadOnAnotherThreadIsTheSameDocument)
+{
+    for (const QString docNo : {QStringLiteral("SO6900002"), QStringLiteral("SO6900003")}) {
+        const QStringList live = renderPages(docNo);
+        calls.clear();
+        const Template t = Template::load(test::sourceDir() + QStringLiteral("/templates/sales_order.xml"));
+        const Document doc = preparedOnAnotherThread(t);
+        const QString readAhead =
+            QDir(test::scratchDir(QStringLiteral("so"))).filePath(docNo + QStringLiteral("-ahead.PDF"));
+        exportPdf(doc, readAhead);
+        EXPECT_EQ(test::pdfText(readAhead).split(u'\f', Qt::SkipEmptyParts), live) << docNo.toStdString();
+        EXPECT_EQ(calls.size(), 1) << "Tell_Real_Thai once, from the worker";
+        reopenHostsData();
+    }
+}
+
+TEST_F(SalesOrder, RowsReadAheadRunEachDetailOncePerMastersRow)
+{
+    test::execSql(company(), QStringLiteral("create temporary sequence detail_runs"));
+    const QString xml = QStringLiteral(R"(<report version="1">
+  <queries>
+    <query name="Orders"><sql>select id, sono from sohd where sono in (:a, :b) order by sono</sql>
+      <param name="a" value="'SO6900001'"/><param name="b" value="'SO6900003'"/></query>
+    <query name="Items" master="Orders">
+      <sql>select sorecno, nextval('detail_runs') as counted
+           from (select sorecno from sodt where sohd = :hd order by sorecno limit 2) lines</sql>
+      <param name="hd" value='&lt;Orders."id">'/></query>
+  </queries>
+  <masterData name="Order" dataset="Orders" height="6">
+    <text x="0" y="0" width="100" height="6">[&lt;FrxUserName."code">] ORDER [&lt;Orders."sono">]</text>
+    <detailData name="Item" dataset="Items" height="6">
+      <text x="10" y="0" width="100" height="6">LINE [&lt;Items."sorecno">] COUNTED [&lt;Items."counted">]</text>
+    </detailData>
+  </masterData>
+</report>)");
+    const Document doc = preparedOnAnotherThread(test::templateFromText(xml));
+    QStringList texts;
+    for (const PageItem& item : doc.pages.at(0).items)
+        texts << std::get<TextItem>(item).text;
+    const QString user = texts.value(0).section(u' ', 0, 0);
+    EXPECT_FALSE(user.isEmpty()) << "the user's row, copied before its query closed";
+    EXPECT_EQ(texts,
+              QStringList({user + " ORDER SO6900001", "LINE 1 COUNTED 1", "LINE 2 COUNTED 2", user + " ORDER SO6900003",
+                           "LINE 1 COUNTED 3", "LINE 2 COUNTED 4"}));
+}
+
+// Rows are read ahead for the parameters a detail's master rows give; a
+// parameter that follows the layout instead cannot be answered from them.
+TEST_F(SalesOrder, DetailParameterFollowingTheLayoutIsAnErrorWhenReadAhead)
+{
+    const QString xml = QStringLiteral(R"(<report version="1">
+  <queries>
+    <query name="Orders"><sql>select id from sohd where sono = 'SO6900001'</sql></query>
+    <query name="Items" master="Orders"><sql>select :p::int as page</sql>
+      <param name="p" value="Page#"/></query>
+  </queries>
+  <masterData name="Order" dataset="Orders" height="6">
+    <detailData name="Item" dataset="Items" height="6">
+      <text x="10" y="0" width="100" height="6">[&lt;Items."page">]</text>
+    </detailData>
+  </masterData>
+</report>)");
+    try {
+        preparedOnAnotherThread(test::templateFromText(xml));
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("query Items: its parameters (p=1) were not those read")))
+            << e.message().toStdString();
+    }
 }
 
 } // namespace
