@@ -9,6 +9,7 @@
 #include "dialogs/Fr_SimpleSearch.h"
 #include "platform/ui/application.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/ui_thread.h"
 #include "printing/Fr_DocPrintForm_2010.h"
 #include "printing/current_printer.h"
 
@@ -34,8 +35,12 @@ public:
 
     void showDefaultErrorReport(const QString& message) override { jrx::ui::showDefaultErrorReport(message); }
 
+    // A dialog whose answer decides, asked for off the user-interface
+    // thread, is refused: shown later, its answer would reach nobody.
     bool authorize(int32_t actionList, int32_t functionNo) override
     {
+        if (!jrx::ui::showOnUiThread(QStringLiteral("The authorization dialog"), {}))
+            return false;
         jrx::ui::ensureApplication();
         TFrApprove approve;
         approve.ActionList = actionList;
@@ -47,6 +52,8 @@ public:
     bool simpleSearch(QObject& module, const QString& searchCaption, const QString& codeField, const QString& descField,
                       const QString& filter, const QString& tableName) override
     {
+        if (!jrx::ui::showOnUiThread(QStringLiteral("The simple search dialog"), {}))
+            return false;
         jrx::ui::ensureApplication();
         if (!FrSimpleSearch) {
             FrSimpleSearch = new TFrSimpleSearch();

@@ -12,6 +12,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/error_guard.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/ui_thread.h"
 #include "printing/approval_export.h"
 #include "printing/approval_files.h"
 #include "printing/approval_kind.h"
@@ -456,6 +457,14 @@ void TFrDocPrintForm_2010::WebBrowser1NavigateError(const QString& reason)
 void jrx::printing::ShowDocPrintForm(const QString& FormCode, const QString& DocNo, const QString& SendMailAuto,
                                      const QString& Remark)
 {
+    try {
+        if (!jrx::ui::showOnUiThread(QStringLiteral("The print dialog"),
+                                     [=] { ShowDocPrintForm(FormCode, DocNo, SendMailAuto, Remark); }))
+            return;
+    } catch (...) {
+        jrx::ui::reportCurrentException();
+        return;
+    }
     // The one global holds the open dialog: a second dialog would replace it
     // and free it under the running modal loop.
     if (FrDocPrintForm_2010) {

@@ -141,7 +141,9 @@ namespace jrx::printing {
 // closed it: trims DocNo, makes the dialog, sets its public fields, shows it
 // modally and frees it. A call made while a dialog is already open (from a
 // timer or message handler running inside its modal loop) is refused with a
-// message and leaves the open dialog alone. Never throws: errors go to the
+// message and leaves the open dialog alone. Asked for from a thread other
+// than the user-interface thread, it is refused or handed to that thread
+// (ui_thread.h). Never throws: errors go to the
 // application-wide error handler.
 void ShowDocPrintForm(const QString& FormCode, const QString& DocNo, const QString& SendMailAuto,
                       const QString& Remark);

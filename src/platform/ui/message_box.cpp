@@ -3,6 +3,7 @@
 #include "platform/base/logging.h"
 #include "platform/ui/application.h"
 #include "platform/ui/color_ref.h"
+#include "platform/ui/ui_thread.h"
 #include "platform/ui/unattended.h"
 #include "platform/ui/widget_placement.h"
 
@@ -63,6 +64,8 @@ int answerUnattended(CentredMessageBox& box, const BoxSpec& spec)
 // the only button.
 int runBox(const BoxSpec& spec)
 {
+    if (!showOnUiThread(QStringLiteral("The message box \"%1\"").arg(spec.title), [spec] { runBox(spec); }))
+        return spec.defaultButton;
     ensureApplication();
     qCInfo(lcUi).noquote() << "message box" << spec.title << ":" << spec.text;
 

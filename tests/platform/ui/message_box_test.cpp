@@ -22,6 +22,8 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSet>
+#include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -322,4 +324,41 @@ TEST(MessageBoxLog, AFileThatCannotBeOpenedIsAClearError)
     } catch (const jrx::Error& error) {
         EXPECT_TRUE(error.message().contains("no/such/folder/jrxlib.log")) << error.message().toStdString();
     }
+}
+
+// Widgets belong to the user-interface thread: a box asked for from another
+// thread is refused in a debug build, and shown on the user-interface thread
+// in a release build while the asking thread goes on with the default answer.
+TEST(MessageBoxes, AskedForOffTheUserInterfaceThreadAreNeverMadeThere)
+{
+    bool answered = false;
+    QString refusal;
+    std::thread other([&] {
+        try {
+            answered = jrx::ui::confirmStyled(QStringLiteral("From a worker?"), paleBlue);
+        } catch (const jrx::Error& e) {
+            refusal = e.message();
+        }
+    });
+    other.join();
+#ifndef NDEBUG
+    EXPECT_EQ(refusal,
+              QStringLiteral("The message box \"Confirm\" was asked for on a thread other than the "
+                             "user-interface thread"));
+    EXPECT_FALSE(answered);
+#else
+    EXPECT_TRUE(refusal.isEmpty()) << refusal.toStdString();
+    EXPECT_TRUE(answered) << "the default button, Yes";
+    QString shown;
+    QThread* shownOn = nullptr;
+    const auto seen = onNextModal([&](QWidget* box) {
+        shown = textOf(box);
+        shownOn = box->thread();
+        clickButton(box, "No");
+    });
+    QTest::qWaitFor([&] { return seen->ran; }, 10000);
+    EXPECT_TRUE(seen->ran) << "the box was not shown on the user-interface thread";
+    EXPECT_EQ(shown, QStringLiteral("From a worker?"));
+    EXPECT_EQ(shownOn, QCoreApplication::instance()->thread());
+#endif
 }
