@@ -33,14 +33,12 @@ public:
     bool inTransaction() const override;
 
 private:
-    std::unique_ptr<Statement> prepareText(const QString& text, std::vector<int> occurrences);
-    void endTransaction(short completion); // SQL_COMMIT or SQL_ROLLBACK; autocommit again afterwards
+    std::unique_ptr<Statement> prepareText(const QString& text, std::vector<int> occurrences, StatementKind kind);
 
     QString m_odbcDriverName;
     Dialect m_dialect;
     std::shared_ptr<OdbcSession> m_session;
     int m_preparedCount = 0;
-    bool m_inTransaction = false;
 };
 
 } // namespace jrx::db

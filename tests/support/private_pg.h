@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+namespace jrx::test {
+
+// A PostgreSQL server of the test program's own, as the pg fixture runs one
+// (the services script, under a scratch folder), for tests that crash it:
+// the shared server's sessions belong to the suites running beside them.
+// Started on construction and stopped on destruction; a failure fails the
+// test. The accounts are the pg fixture's (JRX_DB_USER, JRX_DB_PASSWORD).
+class PrivateServer {
+public:
+    PrivateServer();
+    ~PrivateServer();
+    PrivateServer(const PrivateServer&) = delete;
+    PrivateServer& operator=(const PrivateServer&) = delete;
+
+    QString socketDir() const { return m_socketDir; }
+    int port() const { return m_port; }
+
+    // Kills a session's server process with SIGKILL, as the kernel's OOM
+    // killer does, and returns once the server takes new sessions again: the
+    // postmaster ends every other session and recovers first. Fails the test
+    // when the server is not back within a minute.
+    void crash(int pid) const;
+
+private:
+    QString m_var;
+    QString m_socketDir;
+    int m_port = 0;
+};
+
+} // namespace jrx::test
