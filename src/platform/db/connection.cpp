@@ -44,14 +44,15 @@ std::optional<std::future<std::unique_ptr<Driver>>> takeMadeAhead(const Connecti
 }
 
 // Failures after which the server holds nothing of the call: the session
-// was gone before the call was sent, or the server ended it, which rolls
-// back whatever the call had begun (libpq tells these apart from a link
-// that broke while the call ran). Through ODBC the link failure is all a
-// driver tells (class 08).
+// was found gone before the call was sent (08003), or the server ended it,
+// which rolls back whatever the call had begun. A link that broke while the
+// call ran (08S01 through ODBC, no SQLSTATE through libpq) leaves unknown
+// whether the server did it.
 bool sessionEndedBeforeTakingEffect(const DbError& error)
 {
-    static const QStringList states{QStringLiteral("57P01"), QStringLiteral("57P02"), QStringLiteral("57P03")};
-    return error.sqlState().startsWith(QLatin1String("08")) || states.contains(error.sqlState());
+    static const QStringList states{QStringLiteral("08003"), QStringLiteral("57P01"), QStringLiteral("57P02"),
+                                    QStringLiteral("57P03")};
+    return states.contains(error.sqlState());
 }
 
 DbError lostTransactionError(const QString& statement)

@@ -134,9 +134,7 @@ bool alive(const OdbcSession& session)
 }
 
 // Whether the session still answers a statement, if only with the server's
-// refusal (as inside a transaction that failed). psqlODBC tells a link it
-// found closed as a general error (HY000), and still takes the session for
-// alive then.
+// refusal (as inside a transaction that failed).
 bool answers(const OdbcSession& session)
 {
     SQLHSTMT stmt = SQL_NULL_HSTMT;
@@ -383,10 +381,12 @@ public:
     StatementHandle& operator=(const StatementHandle&) = delete;
 
     bool stale() const { return m_session.expired(); }
-    // Runs the prepared statement. A timeout is told as such, and a failure
-    // that left the session dead as the lost link it is (psqlODBC tells the
-    // server's ending of the session, and a link it found closed, as a
-    // general error).
+    // Runs the prepared statement. A timeout is told as such. psqlODBC first
+    // has the server prepare the statement: a session it finds gone then,
+    // before the statement ran, it tells as a general error (HY000) and may
+    // still take for alive until it next sends something; that failure is
+    // told as the missing session it is (08003). A link lost while the
+    // statement ran it tells as such (08S01).
     Outcome run(const QString& statement) const
     {
         try {
@@ -395,7 +395,7 @@ public:
             const auto session = m_session.lock();
             if (session && !error.sqlState().startsWith(QLatin1String("08")) &&
                 (!alive(*session) || (error.sqlState() == QLatin1String("HY000") && !answers(*session))))
-                throw DbError(error.message(), QStringLiteral("08S01"), statement);
+                throw DbError(error.message(), QStringLiteral("08003"), statement);
             throw unansweredInTime(error, session ? session->callTimeoutSec : 0);
         }
     }

@@ -45,23 +45,46 @@ struct CrashCase {
     bool ownProcess;
 };
 
-TEST_P(ServerCrash, TheFirstCallAfterTheServerCameBackRunsOnANewSession)
+TEST_P(ServerCrash, TheFirstCallAfterTheServerCameBackRunsOnceOnANewSession)
 {
+    auto admin = connect(Via::Libpq);
+    jrx::test::execSql(*admin, QStringLiteral("create table if not exists crash_probe (token text, pid int)"));
+    // The server commits without waiting for the disk: what a crash must keep is written out.
+    jrx::test::execSql(*admin, QStringLiteral("checkpoint"));
     for (const CrashCase& c : {CrashCase{"its own server process killed", true},
                                CrashCase{"another session's server process killed", false}}) {
-        SCOPED_TRACE(c.name);
-        auto connection = connect(GetParam());
-        const auto bystander = connect(Via::Libpq);
-        const int before = backendPid(*connection);
-        server->crash(c.ownProcess ? before : backendPid(*bystander));
-        int after = 0;
-        try {
-            after = scalarSql(*connection, QStringLiteral("select pg_backend_pid()")).toInt();
-        } catch (const DbError& e) {
-            ADD_FAILURE() << "the call failed: " << e.sqlState().toStdString() << " " << e.message().toStdString();
+        // A read, and a statement that writes: both were found to have no
+        // session before they were sent.
+        for (const bool writes : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (writes ? ", a statement that writes" : ", a read"));
+            auto connection = connect(GetParam());
+            const auto bystander = connect(Via::Libpq);
+            const int before = backendPid(*connection);
+            server->crash(c.ownProcess ? before : backendPid(*bystander));
+            const QString token = QStringLiteral("%1 own %2 writes %3")
+                                      .arg(test::viaName({GetParam(), 0}).c_str())
+                                      .arg(c.ownProcess)
+                                      .arg(writes);
+            try {
+                if (writes) {
+                    Query insert;
+                    insert.setConnection(connection.get());
+                    insert.setSql({QStringLiteral("insert into crash_probe values (:token, pg_backend_pid())")});
+                    insert.setParamText(QStringLiteral("token"), token);
+                    insert.execSQL();
+                } else {
+                    scalarSql(*connection, QStringLiteral("select pg_backend_pid()"));
+                }
+            } catch (const DbError& e) {
+                ADD_FAILURE() << "the call failed: " << e.sqlState().toStdString() << " " << e.message().toStdString();
+            }
+            EXPECT_NE(backendPid(*connection), before);
+            admin = connect(Via::Libpq);
+            EXPECT_EQ(
+                scalarSql(*admin, QStringLiteral("select count(*) from crash_probe where token = '%1'").arg(token))
+                    .toInt(),
+                writes ? 1 : 0);
         }
-        EXPECT_NE(after, 0);
-        EXPECT_NE(after, before);
     }
 }
 
