@@ -9,7 +9,6 @@
 
 #include <limits>
 #include <optional>
-#include <thread>
 
 using namespace jrx::test;
 using jrx::TDateTime;
@@ -270,13 +269,7 @@ TEST_F(StockTest, TheHostsOwnTransactionGoesWholeWithItsSessionAndTheHostIsTold)
             QStringLiteral("insert into customerbalance (branchcode, customer, balancedate, balance,"
                            " chqdue, chqwait, chqrtd) values ('TB-ก', 7, '2026-12-02', 0, 0, 0, 0)"));
     const int session = backendPid(*DM->PGDATA);
-    std::thread server([session, &otherTill] {
-        auto watcher = openTestConnection(QStringLiteral("postgres"));
-        const QString waiting =
-            QStringLiteral("select count(*) from pg_stat_activity where pid = %1 and wait_event_type = 'Lock'")
-                .arg(session);
-        while (scalarSql(*watcher, waiting).toInt() == 0)
-            std::this_thread::yield();
+    std::thread server = onceSessionIs(session, QStringLiteral("wait_event_type = 'Lock'"), [session, &otherTill] {
         terminateBackend(session);
         execSql(*otherTill, QStringLiteral("rollback"));
     });

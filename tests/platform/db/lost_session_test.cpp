@@ -26,6 +26,7 @@ using namespace jrx::db;
 using jrx::db::test::Via;
 using jrx::test::backendPid;
 using jrx::test::execSql;
+using jrx::test::onceSessionIs;
 using jrx::test::scalarSql;
 using jrx::test::TcpForwarder;
 
@@ -80,20 +81,6 @@ protected:
         rows.setParamText(QStringLiteral("t"), token);
         rows.open();
         return rows.fieldAsInteger(QStringLiteral("count"));
-    }
-
-    // Runs `action` once the server shows the session in pg_stat_activity
-    // as `state` (a condition on its row) says.
-    static std::thread onceSeen(int pid, const QString& state, std::function<void()> action)
-    {
-        return std::thread([pid, state, action] {
-            auto onlooker = jrx::test::openTestConnection(QStringLiteral("postgres"));
-            const QString seen =
-                QStringLiteral("select count(*) from pg_stat_activity where pid = %1 and %2").arg(pid).arg(state);
-            while (scalarSql(*onlooker, seen).toInt() == 0)
-                std::this_thread::yield();
-            action();
-        });
     }
 
     bool activeOnServer(int pid)
@@ -244,8 +231,8 @@ TEST_P(LostSession, SessionTerminatedWhileItsStatementRunsIsRecoveredByThatCall)
     auto connection = connectThroughLink();
     const int before = backendPid(*connection);
     // The server ends the session once its statement is seen running.
-    std::thread terminator = onceSeen(before, QStringLiteral("state = 'active' and query like '%pg_sleep%'"),
-                                      [before] { jrx::test::terminateBackend(before); });
+    std::thread terminator = onceSessionIs(before, QStringLiteral("state = 'active' and query like '%pg_sleep%'"),
+                                           [before] { jrx::test::terminateBackend(before); });
     int answer = 0;
     try {
         answer = scalarSql(*connection, QStringLiteral("select 42 from pg_sleep(1)")).toInt();
@@ -344,7 +331,7 @@ TEST_P(BrokenLink, WhileAStatementRunsOnlyAReadIsRunAgain)
         auto holder = test::openConnection(Via::Libpq, QStringLiteral("postgres"));
         execSql(*holder, QStringLiteral("begin"));
         execSql(*holder, QStringLiteral("lock table jrx_lost_session_probe"));
-        std::thread cutter = onceSeen(before, QStringLiteral("wait_event_type = 'Lock'"), [this, &holder] {
+        std::thread cutter = onceSessionIs(before, QStringLiteral("wait_event_type = 'Lock'"), [this, &holder] {
             forwarder->dropConnections();
             execSql(*holder, QStringLiteral("rollback"));
         });

@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
 using namespace jrx::db;
 using jrx::db::test::Via;
 
@@ -182,16 +180,11 @@ TEST_P(TransactionTest, TheHostsTransactionIsTheHostsHoweverItWasOpenedAndItsLos
         run(*holder, "begin");
         insert(*holder, 3);
         const int before = jrx::test::backendPid(*shop);
-        std::thread terminator([before, &holder] {
-            auto watcher = jrx::test::openTestConnection(QStringLiteral("postgres"));
-            const QString waiting =
-                QStringLiteral("select count(*) from pg_stat_activity where pid = %1 and wait_event_type = 'Lock'")
-                    .arg(before);
-            while (jrx::test::scalarSql(*watcher, waiting).toInt() == 0)
-                std::this_thread::yield();
-            jrx::test::terminateBackend(before);
-            run(*holder, "rollback");
-        });
+        std::thread terminator =
+            jrx::test::onceSessionIs(before, QStringLiteral("wait_event_type = 'Lock'"), [before, &holder] {
+                jrx::test::terminateBackend(before);
+                run(*holder, "rollback");
+            });
         try {
             insert(*shop, 3);
             ADD_FAILURE() << "the statement of the lost session returned";
