@@ -642,27 +642,34 @@ void PgDriver::begin()
     if (!connected())
         throw DbError(QStringLiteral("the connection is closed"), {}, QStringLiteral("BEGIN"));
     runCommand(*m_session, "BEGIN");
-    m_inTransaction = true;
 }
 
 void PgDriver::commit()
 {
     if (!inTransaction())
         throw DbError(QStringLiteral("no transaction is open"), {}, QStringLiteral("COMMIT"));
-    m_inTransaction = false; // a commit that fails ends the transaction too
+    // A commit that fails ends the transaction too: a lost session is
+    // forgotten with the transaction it had open.
     if (!connected()) {
-        m_session.reset(); // and with it the transaction it had open
+        m_session.reset();
         throw DbError(QStringLiteral("the connection was lost; the transaction's work is undone"), {},
                       QStringLiteral("COMMIT"));
     }
+    ResultPtr result(nullptr, &PQclear);
+    try {
+        result = runCommand(*m_session, "COMMIT");
+    } catch (const DbError&) {
+        if (!connected())
+            m_session.reset();
+        throw;
+    }
     // The server answers the commit of a failed transaction by rolling it back.
-    if (qstrcmp(PQcmdStatus(runCommand(*m_session, "COMMIT").get()), "ROLLBACK") == 0)
+    if (qstrcmp(PQcmdStatus(result.get()), "ROLLBACK") == 0)
         throw DbError(QStringLiteral("the transaction had failed; its work is undone"), {}, QStringLiteral("COMMIT"));
 }
 
 void PgDriver::rollback()
 {
-    m_inTransaction = false;
     if (!connected()) {
         m_session.reset(); // the server undid the work when the session ended
         return;
@@ -679,12 +686,10 @@ void PgDriver::rollback()
     }
 }
 
+// The server's word, whether StartTransaction or a statement of the host's
+// began the transaction; of a lost session, what it was when it was lost.
 bool PgDriver::inTransaction() const
 {
-    if (m_inTransaction)
-        return true;
-    // Also a transaction the host began with a statement of its own; of a
-    // lost session, the one it had open when it was lost.
     if (!m_session)
         return false;
     if (!connected())

@@ -216,6 +216,13 @@ TEST_P(TransactionTest, TheHostsTransactionIsTheHostsHoweverItWasOpenedAndItsLos
         EXPECT_FALSE(shop->InTransaction());
         insert(*shop, 7);
         EXPECT_EQ(committedIds(), (QList<int>{5, 7}));
+
+        // Ended on a live session, it is over and its work kept.
+        hostRuns(host, "begin");
+        insert(*shop, 8);
+        hostRuns(host, "commit");
+        EXPECT_FALSE(shop->InTransaction());
+        EXPECT_EQ(committedIds(), (QList<int>{5, 7, 8}));
     }
 }
 
