@@ -433,7 +433,7 @@ public:
     {
         const CNumbersWhileDriverWorks numbers;
         const SQLHSTMT stmt = m_handle.get(m_text);
-        if (m_kind != StatementKind::Other && m_kind != StatementKind::Read) {
+        if (m_kind == StatementKind::Begin || m_kind == StatementKind::Commit || m_kind == StatementKind::Rollback) {
             runTransactionStatement(*m_handle.session());
             return {};
         }

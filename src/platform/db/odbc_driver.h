@@ -11,7 +11,9 @@ struct OdbcSession;
 // Any server through unixODBC and a named ODBC driver: SQL Server through
 // FreeTDS, or PostgreSQL through psqlODBC. Text travels as UTF-16; numbers and
 // dates are bound with their own ODBC types, so the server converts them
-// where the statement compares them with another type.
+// where the statement compares them with another type. The host's own
+// BEGIN, COMMIT and ROLLBACK statements turn autocommit off and on as
+// begin(), commit() and rollback() do, instead of going to the server.
 class OdbcDriver : public Driver {
 public:
     // How procedures are called and which connection-string keywords apply.

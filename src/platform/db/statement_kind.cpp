@@ -7,11 +7,11 @@ namespace {
 
 using Words = QSet<QString>;
 
-Words words(std::initializer_list<const char*> list)
+Words words(const char* spaced)
 {
     Words set;
-    for (const char* word : list)
-        set.insert(QString::fromLatin1(word));
+    for (const QString& word : QString::fromLatin1(spaced).split(u' ', Qt::SkipEmptyParts))
+        set.insert(word);
     return set;
 }
 
@@ -20,7 +20,7 @@ Words words(std::initializer_list<const char*> list)
 // isolation level, read only) asks for more than a transaction.
 bool onlyTransactionWords(const QStringList& rest)
 {
-    static const Words allowed = words({"work", "transaction", "tran"});
+    static const Words allowed = words("work transaction tran");
     for (const QString& token : rest)
         if (!allowed.contains(token))
             return false;
@@ -28,156 +28,36 @@ bool onlyTransactionWords(const QStringList& rest)
 }
 
 // Words that make a statement beginning with SELECT, WITH, VALUES, TABLE or
-// SHOW change something: a command inside it, SELECT INTO's new table, a
-// row lock's FOR UPDATE (told apart from FOR SHARE by its word).
+// SHOW change something: a command inside it, SELECT INTO's new table (and
+// FOR UPDATE, which only locks rows, is taken for one too).
 bool writes(const QString& word)
 {
-    static const Words writing = words({"insert", "update", "delete", "merge",  "into", "truncate", "create",
-                                        "drop",   "alter",  "copy",   "call",   "exec", "execute",  "do",
-                                        "notify", "lock",   "grant",  "revoke", "set",  "refresh",  "prepare"});
+    static const Words writing = words(
+        "insert update delete merge into truncate create drop alter copy call exec execute do notify lock grant "
+        "revoke set refresh prepare");
     return writing.contains(word);
 }
 
 // What may stand before "(" in a read: keywords, type names with a length,
-// and functions of the servers that change nothing. Any other function may
-// write, as a function of the database's own may.
+// and functions of the servers' own that change nothing. Any other function
+// may write, as a function of the database's own may.
 bool opensNoCall(const QString& word)
 {
-    static const Words harmless = words({
+    static const Words harmless = words(
         // keywords
-        "select",
-        "from",
-        "join",
-        "where",
-        "and",
-        "or",
-        "not",
-        "in",
-        "exists",
-        "any",
-        "all",
-        "some",
-        "as",
-        "on",
-        "using",
-        "over",
-        "filter",
-        "partition",
-        "by",
-        "values",
-        "when",
-        "then",
-        "else",
-        "case",
-        "having",
-        "with",
-        "union",
-        "intersect",
-        "except",
-        "is",
-        "like",
-        "ilike",
-        "between",
-        "distinct",
-        "array",
-        "row",
-        "lateral",
-        "within",
-        "group",
-        "order",
-        "limit",
-        "offset",
-        "returning",
-        "recursive",
+        "select from join where and or not in exists any all some as on using over filter partition by values "
+        "when then else case having with union intersect except is like ilike between distinct array row "
+        "lateral within group order limit offset returning recursive "
         // types
-        "numeric",
-        "decimal",
-        "varchar",
-        "char",
-        "character",
-        "varying",
-        "nvarchar",
-        "nchar",
-        "timestamp",
-        "time",
-        "interval",
-        "bit",
-        "float",
-        "datetime2",
+        "numeric decimal varchar char character varying nvarchar nchar timestamp time interval bit float "
+        "datetime2 "
         // functions that only compute
-        "count",
-        "sum",
-        "avg",
-        "min",
-        "max",
-        "coalesce",
-        "nullif",
-        "greatest",
-        "least",
-        "cast",
-        "convert",
-        "extract",
-        "date_part",
-        "date_trunc",
-        "to_char",
-        "to_date",
-        "to_number",
-        "to_timestamp",
-        "age",
-        "now",
-        "getdate",
-        "datepart",
-        "dateadd",
-        "datediff",
-        "isnull",
-        "upper",
-        "lower",
-        "trim",
-        "btrim",
-        "ltrim",
-        "rtrim",
-        "substr",
-        "substring",
-        "length",
-        "char_length",
-        "len",
-        "concat",
-        "concat_ws",
-        "replace",
-        "position",
-        "strpos",
-        "left",
-        "right",
-        "lpad",
-        "rpad",
-        "format",
-        "round",
-        "trunc",
-        "abs",
-        "ceil",
-        "ceiling",
-        "floor",
-        "mod",
-        "power",
-        "sqrt",
-        "sign",
-        "string_agg",
-        "array_agg",
-        "bool_and",
-        "bool_or",
-        "every",
-        "row_number",
-        "rank",
-        "dense_rank",
-        "lag",
-        "lead",
-        "first_value",
-        "last_value",
-        "unnest",
-        "generate_series",
-        "pg_backend_pid",
-        "pg_sleep",
-    });
+        "count sum avg min max coalesce nullif greatest least cast convert extract date_part date_trunc to_char "
+        "to_date to_number to_timestamp age now getdate datepart dateadd datediff isnull upper lower trim btrim "
+        "ltrim rtrim substr substring length char_length len concat concat_ws replace position strpos left right "
+        "lpad rpad format round trunc abs ceil ceiling floor mod power sqrt sign string_agg array_agg bool_and "
+        "bool_or every row_number rank dense_rank lag lead first_value last_value unnest generate_series "
+        "pg_backend_pid pg_sleep");
     return harmless.contains(word);
 }
 
@@ -190,7 +70,7 @@ bool namesACall(const QString& before)
 
 bool isRead(const QStringList& tokens)
 {
-    static const Words reading = words({"select", "with", "values", "table", "show"});
+    static const Words reading = words("select with values table show");
     if (!reading.contains(tokens.first()))
         return false;
     for (qsizetype i = 0; i < tokens.size(); ++i) {
