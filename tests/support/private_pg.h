@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/db/connection.h"
+
 #include <QString>
+#include <chrono>
 
 namespace jrx::test {
 
@@ -24,8 +27,17 @@ public:
     // postmaster ends every other session and recovers first. Fails the test
     // when the server is not back within a minute.
     void crash(int pid) const;
+    // Kills the server itself (its postmaster) with SIGKILL, as a power cut
+    // ends it, waits for its processes to end, and starts it again on its
+    // data, which it recovers before it takes sessions; fails the test when
+    // that does not work.
+    void killAndStartAgain() const;
 
 private:
+    db::ConnectionSettings settings() const;
+    // Returns once the server takes a session; fails the test past the deadline.
+    void waitUntilItTakesSessions(std::chrono::steady_clock::time_point deadline) const;
+
     QString m_var;
     QString m_socketDir;
     int m_port = 0;

@@ -38,11 +38,20 @@ protected:
     static inline std::unique_ptr<jrx::test::PrivateServer> server;
 };
 
-// Whose server process is killed: the session's own, or another session's,
-// which has the server end this one as it recovers.
+// What is killed: the session's own server process, another session's,
+// which has the server end this one as it recovers, or the server itself,
+// which is then started again.
+enum class Killed { OwnProcess, AnotherSessionsProcess, Server };
+
 struct CrashCase {
     const char* name;
-    bool ownProcess;
+    Killed killed;
+};
+
+const CrashCase kCrashes[] = {
+    {"its own server process killed", Killed::OwnProcess},
+    {"another session's server process killed", Killed::AnotherSessionsProcess},
+    {"the server killed and started again", Killed::Server},
 };
 
 TEST_P(ServerCrash, TheFirstCallAfterTheServerCameBackRunsOnceOnANewSession)
@@ -51,8 +60,7 @@ TEST_P(ServerCrash, TheFirstCallAfterTheServerCameBackRunsOnceOnANewSession)
     jrx::test::execSql(*admin, QStringLiteral("create table if not exists crash_probe (token text, pid int)"));
     // The server commits without waiting for the disk: what a crash must keep is written out.
     jrx::test::execSql(*admin, QStringLiteral("checkpoint"));
-    for (const CrashCase& c : {CrashCase{"its own server process killed", true},
-                               CrashCase{"another session's server process killed", false}}) {
+    for (const CrashCase& c : kCrashes) {
         // A read, and a statement that writes: both were found to have no
         // session before they were sent.
         for (const bool writes : {false, true}) {
@@ -60,11 +68,19 @@ TEST_P(ServerCrash, TheFirstCallAfterTheServerCameBackRunsOnceOnANewSession)
             auto connection = connect(GetParam());
             const auto bystander = connect(Via::Libpq);
             const int before = backendPid(*connection);
-            server->crash(c.ownProcess ? before : backendPid(*bystander));
-            const QString token = QStringLiteral("%1 own %2 writes %3")
-                                      .arg(test::viaName({GetParam(), 0}).c_str())
-                                      .arg(c.ownProcess)
-                                      .arg(writes);
+            switch (c.killed) {
+            case Killed::OwnProcess:
+                server->crash(before);
+                break;
+            case Killed::AnotherSessionsProcess:
+                server->crash(backendPid(*bystander));
+                break;
+            case Killed::Server:
+                server->killAndStartAgain();
+                break;
+            }
+            const QString token =
+                QStringLiteral("%1 %2 %3").arg(test::viaName({GetParam(), 0}).c_str()).arg(int(c.killed)).arg(writes);
             try {
                 if (writes) {
                     Query insert;
