@@ -5,6 +5,8 @@
 #include "platform/db/db_error.h"
 #include "platform/db/stored_proc.h"
 
+#include "support/test_db.h"
+
 #include <limits>
 #include <optional>
 
@@ -239,6 +241,49 @@ TEST_F(StockTest, InsideTheHostsTransactionTheHostDecidesWhatIsKept)
         EXPECT_EQ(stored(9103, 4), commit ? std::optional<double>(4) : std::nullopt);
         EXPECT_EQ(stored(9102, 4), commit ? std::optional<double>(12) : std::nullopt);
     }
+}
+
+// A host that opens its transaction with a statement of its own, posts a
+// stock line and then a document's balance, whose posting waits on a row
+// another till holds when the server ends the session: nothing of the
+// transaction is kept, the host is told, and its commit fails.
+TEST_F(StockTest, TheHostsOwnTransactionGoesWholeWithItsSessionAndTheHostIsTold)
+{
+    atEnd("delete from customerbalance where branchcode = 'TB-ก'");
+    const auto balance = [this](int customer, const char* isoDay) {
+        return scalar(QStringLiteral("select balance::float8 from customerbalance"
+                                     " where branchcode = 'TB-ก' and customer = %1 and balancedate = '%2'")
+                          .arg(customer)
+                          .arg(QLatin1String(isoDay)));
+    };
+    const auto postBalance = [this] {
+        return DM->UpdateCustomerBalance(QStringLiteral("TB-ก"), 7, 5, day(2026, 12, 2), day(2026, 11, 15), 100, 100, 0,
+                                         0, 0, 0, 0, 0);
+    };
+    execSql(*DM->PGDATA, QStringLiteral("begin"));
+    EXPECT_TRUE(postNew(9103, 4, day(2026, 4, 1)));
+
+    auto otherTill = openTestConnection(QStringLiteral("shop01"));
+    execSql(*otherTill, QStringLiteral("begin"));
+    execSql(*otherTill,
+            QStringLiteral("insert into customerbalance (branchcode, customer, balancedate, balance,"
+                           " chqdue, chqwait, chqrtd) values ('TB-ก', 7, '2026-12-02', 0, 0, 0, 0)"));
+    const int session = backendPid(*DM->PGDATA);
+    std::thread server = onceSessionIs(session, QStringLiteral("wait_event_type = 'Lock'"), [session, &otherTill] {
+        terminateBackend(session);
+        execSql(*otherTill, QStringLiteral("rollback"));
+    });
+    EXPECT_THROW(postBalance(), jrx::db::DbError);
+    server.join();
+    EXPECT_THROW(execSql(*DM->PGDATA, QStringLiteral("commit")), jrx::db::DbError);
+
+    EXPECT_EQ(stored(9103, 4), std::nullopt);
+    EXPECT_TRUE(balance(5, "2026-11-15").isNull());
+    EXPECT_TRUE(balance(7, "2026-12-02").isNull());
+    // The next call runs by itself on a new session.
+    EXPECT_TRUE(postBalance());
+    EXPECT_EQ(balance(7, "2026-12-02").toDouble(), 100.0);
+    EXPECT_NE(backendPid(*DM->PGDATA), session);
 }
 
 } // namespace

@@ -80,6 +80,18 @@ void terminateBackend(int pid)
         << "the server did not end session " << pid;
 }
 
+std::thread onceSessionIs(int pid, const QString& condition, std::function<void()> action)
+{
+    return std::thread([pid, condition, action] {
+        const auto onlooker = openTestConnection(QStringLiteral("postgres"));
+        const QString seen =
+            QStringLiteral("select count(*) from pg_stat_activity where pid = %1 and %2").arg(pid).arg(condition);
+        while (scalarSql(*onlooker, seen).toInt() == 0)
+            std::this_thread::yield();
+        action();
+    });
+}
+
 RowsPutBack::RowsPutBack(db::Connection& connection, const QString& savePrefix)
     : m_connection(connection), m_savePrefix(savePrefix)
 {

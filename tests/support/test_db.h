@@ -3,7 +3,9 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <memory>
+#include <thread>
 
 namespace jrx::db {
 class Connection;
@@ -36,6 +38,11 @@ int backendPid(db::Connection& connection);
 // Ends a session of the private server, as its administrator would, and
 // returns once it is gone; fails the test when the server says no.
 void terminateBackend(int pid);
+
+// Runs `action` on a thread of its own once the private server shows the
+// session `pid` as `condition` says, a condition on its row of
+// pg_stat_activity ("wait_event_type = 'Lock'"); the caller joins it.
+std::thread onceSessionIs(int pid, const QString& condition, std::function<void()> action);
 
 } // namespace jrx::test
 

@@ -3,6 +3,7 @@
 #include "platform/base/logging.h"
 #include "platform/db/db_error.h"
 #include "platform/db/driver.h"
+#include "platform/db/statement_kind.h"
 
 #include <future>
 #include <mutex>
@@ -43,14 +44,20 @@ std::optional<std::future<std::unique_ptr<Driver>>> takeMadeAhead(const Connecti
 }
 
 // Failures after which the server holds nothing of the call: the session
-// was gone before the call was sent, or the server ended it, which rolls
-// back whatever the call had begun (libpq tells these apart from a link
-// that broke while the call ran, which is not repeated). Through ODBC the
-// link failure is all a driver tells (class 08).
+// was found gone before the call was sent (08003), or the server ended it,
+// which rolls back whatever the call had begun. A link that broke while the
+// call ran (08S01 through ODBC, no SQLSTATE through libpq) leaves unknown
+// whether the server did it.
 bool sessionEndedBeforeTakingEffect(const DbError& error)
 {
-    static const QStringList states{QStringLiteral("57P01"), QStringLiteral("57P02"), QStringLiteral("57P03")};
-    return error.sqlState().startsWith(QLatin1String("08")) || states.contains(error.sqlState());
+    static const QStringList states{QStringLiteral("08003"), QStringLiteral("57P01"), QStringLiteral("57P02"),
+                                    QStringLiteral("57P03")};
+    return states.contains(error.sqlState());
+}
+
+DbError lostTransactionError(const QString& statement)
+{
+    return DbError(QStringLiteral("the connection was lost during a transaction; its work is undone"), {}, statement);
 }
 
 } // namespace
@@ -162,20 +169,35 @@ Driver& Connection::driver()
 {
     if (!connected()) {
         if (InTransaction())
-            throw DbError(QStringLiteral("the connection was lost during a transaction; its work is undone"));
+            throw lostTransactionError({});
         open(); // a query on a closed connection connects it, as the host suite expects
     }
     return *m_driver;
 }
 
-void Connection::run(const std::function<void(Driver&)>& call)
+void Connection::run(const std::function<void(Driver&)>& call, StatementKind kind)
 {
+    if (InTransaction() && !connected()) {
+        endLostTransaction(kind, {});
+        return;
+    }
     try {
         call(driver());
         return;
     } catch (const DbError& error) {
-        // A transaction's work went with its session: nothing of it may run again outside it.
-        if (InTransaction() || !sessionEndedBeforeTakingEffect(error))
+        if (InTransaction()) {
+            if (connected())
+                throw;
+            // The server undid the transaction with its session: the host is
+            // told, and nothing of the transaction runs again outside it.
+            qCWarning(lcDb).noquote() << "the session with the server was lost during a transaction:"
+                                      << error.message();
+            endLostTransaction(kind, error.statement());
+            return;
+        }
+        const bool readOnALostSession =
+            kind == StatementKind::Read && !connected() && error.sqlState() != QLatin1String(kTimedOutState);
+        if (!readOnALostSession && !sessionEndedBeforeTakingEffect(error))
             throw;
         qCWarning(lcDb).noquote() << "the session with the server had ended (" + error.message() +
                 "); connecting again to"
@@ -183,6 +205,17 @@ void Connection::run(const std::function<void(Driver&)>& call)
     }
     close();
     call(driver());
+}
+
+void Connection::endLostTransaction(StatementKind kind, const QString& statement)
+{
+    if (kind == StatementKind::Rollback) {
+        Rollback();
+        return;
+    }
+    if (kind == StatementKind::Commit)
+        Commit(); // raises: the work is undone
+    throw lostTransactionError(statement);
 }
 
 } // namespace jrx::db

@@ -11,6 +11,7 @@
 namespace jrx::db {
 
 class Driver;
+enum class StatementKind; // statement_kind.h
 
 // The settings a connection is opened with. The provider name chooses the
 // driver: "PostgreSQL" (libpq) or "SQL Server" (ODBC through FreeTDS).
@@ -77,9 +78,12 @@ public:
     // is then undone); the transaction is over either way. Rollback is
     // harmless when none is open, and when the session was lost it only
     // forgets the transaction, the server having undone it.
-    // InTransaction is true from StartTransaction until Commit or Rollback,
-    // also once the session is lost: queries then raise DbError instead of
-    // reconnecting, so no statement of the transaction runs outside it.
+    // InTransaction is true while the server has a transaction open for this
+    // connection, whether StartTransaction or the host's own BEGIN statement
+    // opened it, until Commit or Rollback (or a COMMIT or ROLLBACK statement)
+    // ends it; it stays true once the session is lost: every call then raises
+    // DbError instead of reconnecting, so no statement of the transaction runs
+    // outside it, until the host ends the transaction.
     void StartTransaction();
     void Commit();
     void Rollback();
@@ -88,15 +92,23 @@ public:
     // For queries and stored procedures of this layer only.
     Driver& driver();
 
-    // Runs `call`, which works on driver(). When it fails only because the
-    // server had ended the session before the call could take effect (the
-    // session was found gone before anything was sent, or the server
-    // terminated it), the connection is opened afresh and `call` runs once
-    // more, unless a transaction was open. Any other failure, a call the
-    // server did not answer in time included, is raised as it is.
-    void run(const std::function<void(Driver&)>& call);
+    // Runs `call`, which works on driver(), for a statement of this kind
+    // (Other when it runs no statement of the host's). Outside a transaction,
+    // when the session was found gone before the call was sent, the server
+    // ended it (rolling back what the call had begun), or it broke while a
+    // Read ran, the connection is opened afresh and `call` runs once more.
+    // Any other failure, a call the server did not answer in time included,
+    // is raised as it is. When the session is lost inside a transaction
+    // the call raises DbError saying so; a Commit statement then ends the
+    // transaction as Commit() does, a Rollback statement as Rollback().
+    void run(const std::function<void(Driver&)>& call, StatementKind kind);
 
 private:
+    // A call on a session lost inside a transaction: a Rollback statement
+    // ends the transaction as Rollback() does; any other raises DbError, a
+    // Commit statement ending the transaction as Commit() does.
+    void endLostTransaction(StatementKind kind, const QString& statement);
+
     ConnectionSettings m_settings;
     std::function<void(Connection&)> m_beforeConnect;
     std::unique_ptr<Driver> m_driver;

@@ -66,9 +66,11 @@ public:
     // rollback(); both raise DbError when the server refuses (commit() also
     // when the session was lost, the work then being undone by the server).
     // rollback() of a lost session only forgets the transaction: the server
-    // has already undone it. inTransaction() stays true from begin() until
-    // commit() or rollback() returns or raises, also after the session was
-    // lost, so nothing may silently run outside the transaction meanwhile.
+    // has already undone it. inTransaction() is true while a transaction is
+    // open, whether begin() or a BEGIN statement of the host's opened it,
+    // until commit() or rollback() (or a COMMIT or ROLLBACK statement)
+    // returns or raises, also after the session was lost, so nothing may
+    // silently run outside the transaction meanwhile.
     virtual void begin() = 0;
     virtual void commit() = 0;
     virtual void rollback() = 0;

@@ -52,6 +52,10 @@ struct OdbcSession {
     SQLHDBC dbc = SQL_NULL_HDBC;
     bool connected = false;
     int callTimeoutSec = 0; // 0: no bound
+    // Autocommit is off: from a begin until its commit or rollback, whether
+    // the host called for them or ran them as statements. It stays set once
+    // the session is lost, until the host ends the transaction.
+    bool inTransaction = false;
 
     ~OdbcSession()
     {
@@ -127,6 +131,21 @@ bool alive(const OdbcSession& session)
     SQLUINTEGER dead = SQL_CD_FALSE;
     return !SQL_SUCCEEDED(SQLGetConnectAttr(session.dbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) ||
         dead == SQL_CD_FALSE;
+}
+
+// Whether the session still answers a statement, if only with the server's
+// refusal (as inside a transaction that failed).
+bool answers(const OdbcSession& session)
+{
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, session.dbc, &stmt)))
+        return false;
+    QString state;
+    const bool ran = SQL_SUCCEEDED(SQLExecDirectW(stmt, wide(QStringLiteral("select 1")), SQL_NTS));
+    if (!ran)
+        diagnostics(SQL_HANDLE_STMT, stmt, &state);
+    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+    return alive(session) && (ran || (state != QLatin1String("HY000") && !state.startsWith(QLatin1String("08"))));
 }
 
 // A statement handle of the session, bounded by its call timeout.
@@ -318,6 +337,37 @@ Outcome runPrepared(SQLHSTMT stmt, const QString& statement)
     return outcome;
 }
 
+void beginTransaction(OdbcSession& session)
+{
+    if (!SQL_SUCCEEDED(SQLSetConnectAttr(session.dbc, SQL_ATTR_AUTOCOMMIT,
+                                         reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), SQL_IS_UINTEGER)))
+        raise(SQL_HANDLE_DBC, session.dbc, QStringLiteral("BEGIN"));
+    session.inTransaction = true;
+}
+
+// SQL_COMMIT or SQL_ROLLBACK; autocommit again afterwards.
+void endTransaction(OdbcSession& session, short completion)
+{
+    session.inTransaction = false; // an end that fails ends the transaction too
+    const QString statement = completion == SQL_COMMIT ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK");
+    const bool wasAlive = alive(session);
+    const SQLRETURN ended = wasAlive ? SQLEndTran(SQL_HANDLE_DBC, session.dbc, completion) : SQLRETURN(SQL_ERROR);
+    std::optional<DbError> failure;
+    if (!wasAlive && completion == SQL_COMMIT)
+        failure = DbError(QStringLiteral("the connection was lost; the transaction's work is undone"), {}, statement);
+    else if (wasAlive && !SQL_SUCCEEDED(ended)) {
+        failure = odbcError(SQL_HANDLE_DBC, session.dbc, statement);
+        // Only now may the driver learn that the session had ended.
+        if (completion == SQL_ROLLBACK && !alive(session))
+            failure.reset();
+    }
+    SQLSetConnectAttr(session.dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON),
+                      SQL_IS_UINTEGER);
+    if (failure)
+        throw *failure;
+    // A lost session's rollback has nothing left to do: the server undid the work.
+}
+
 // A statement handle of a session; it is let go with the session otherwise.
 class StatementHandle {
 public:
@@ -331,21 +381,26 @@ public:
     StatementHandle& operator=(const StatementHandle&) = delete;
 
     bool stale() const { return m_session.expired(); }
-    // Runs the prepared statement, a timeout told as such.
-    // Runs the prepared statement. A timeout is told as such, and a failure
-    // that left the session dead as the lost link it is (psqlODBC tells the
-    // server's ending of the session as a general error).
+    // Runs the prepared statement. A timeout is told as such. psqlODBC first
+    // has the server prepare the statement: a session it finds gone then,
+    // before the statement ran, it tells as a general error (HY000) and may
+    // still take for alive until it next sends something; that failure is
+    // told as the missing session it is (08003). A link lost while the
+    // statement ran it tells as such (08S01).
     Outcome run(const QString& statement) const
     {
         try {
             return runPrepared(m_stmt, statement);
         } catch (const DbError& error) {
             const auto session = m_session.lock();
-            if (session && !error.sqlState().startsWith(QLatin1String("08")) && !alive(*session))
-                throw DbError(error.message(), QStringLiteral("08S01"), statement);
+            if (session && !error.sqlState().startsWith(QLatin1String("08")) &&
+                (!alive(*session) || (error.sqlState() == QLatin1String("HY000") && !answers(*session))))
+                throw DbError(error.message(), QStringLiteral("08003"), statement);
             throw unansweredInTime(error, session ? session->callTimeoutSec : 0);
         }
     }
+    // The session the statement belongs to; null once it ended.
+    std::shared_ptr<OdbcSession> session() const { return m_session.lock(); }
     SQLHSTMT get(const QString& statement) const
     {
         if (stale())
@@ -362,8 +417,12 @@ private:
 
 class OdbcStatement : public Statement {
 public:
-    OdbcStatement(std::weak_ptr<OdbcSession> session, SQLHSTMT stmt, QString text, std::vector<int> occurrences)
-        : m_handle(std::move(session), stmt), m_text(std::move(text)), m_occurrences(std::move(occurrences))
+    OdbcStatement(std::weak_ptr<OdbcSession> session, SQLHSTMT stmt, QString text, std::vector<int> occurrences,
+                  StatementKind kind)
+        : m_handle(std::move(session), stmt),
+          m_text(std::move(text)),
+          m_occurrences(std::move(occurrences)),
+          m_kind(kind)
     {
     }
 
@@ -374,6 +433,10 @@ public:
     {
         const CNumbersWhileDriverWorks numbers;
         const SQLHSTMT stmt = m_handle.get(m_text);
+        if (m_kind == StatementKind::Begin || m_kind == StatementKind::Commit || m_kind == StatementKind::Rollback) {
+            runTransactionStatement(*m_handle.session());
+            return {};
+        }
         std::deque<Bound> bound(m_occurrences.size());
         for (size_t k = 0; k < m_occurrences.size(); ++k) {
             const size_t param = static_cast<size_t>(m_occurrences[k]);
@@ -386,9 +449,26 @@ public:
     }
 
 private:
+    // Through ODBC autocommit decides: a BEGIN statement, run as it is, would
+    // have each statement after it committed all the same (psqlODBC commits
+    // as the server answers), so it turns autocommit off as begin() does, and
+    // COMMIT and ROLLBACK end the transaction as commit() and rollback() do.
+    // As the server does, it is no error to begin inside a transaction or to
+    // end none.
+    void runTransactionStatement(OdbcSession& session) const
+    {
+        if (m_kind == StatementKind::Begin && !session.inTransaction)
+            beginTransaction(session);
+        else if (m_kind == StatementKind::Commit && session.inTransaction)
+            endTransaction(session, SQL_COMMIT);
+        else if (m_kind == StatementKind::Rollback && session.inTransaction)
+            endTransaction(session, SQL_ROLLBACK);
+    }
+
     StatementHandle m_handle;
     QString m_text;
     std::vector<int> m_occurrences;
+    StatementKind m_kind;
 };
 
 // How the server declared a parameter, for binding its output.
@@ -564,58 +644,34 @@ void OdbcDriver::begin()
         throw DbError(QStringLiteral("a transaction is already open"), {}, QStringLiteral("BEGIN"));
     if (!connected())
         throw DbError(QStringLiteral("the connection is closed"), {}, QStringLiteral("BEGIN"));
-    if (!SQL_SUCCEEDED(SQLSetConnectAttr(m_session->dbc, SQL_ATTR_AUTOCOMMIT,
-                                         reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), SQL_IS_UINTEGER)))
-        raise(SQL_HANDLE_DBC, m_session->dbc, QStringLiteral("BEGIN"));
-    m_inTransaction = true;
+    beginTransaction(*m_session);
 }
 
 void OdbcDriver::commit()
 {
     if (!inTransaction())
         throw DbError(QStringLiteral("no transaction is open"), {}, QStringLiteral("COMMIT"));
-    endTransaction(SQL_COMMIT);
+    endTransaction(*m_session, SQL_COMMIT);
 }
 
 void OdbcDriver::rollback()
 {
     if (inTransaction())
-        endTransaction(SQL_ROLLBACK);
+        endTransaction(*m_session, SQL_ROLLBACK);
 }
 
 bool OdbcDriver::inTransaction() const
 {
-    return m_inTransaction;
+    return m_session && m_session->inTransaction;
 }
 
-void OdbcDriver::endTransaction(short completion)
-{
-    m_inTransaction = false; // an end that fails ends the transaction too
-    const QString statement = completion == SQL_COMMIT ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK");
-    const bool alive = connected();
-    const SQLRETURN ended = alive ? SQLEndTran(SQL_HANDLE_DBC, m_session->dbc, completion) : SQLRETURN(SQL_ERROR);
-    std::optional<DbError> failure;
-    if (!alive && completion == SQL_COMMIT)
-        failure = DbError(QStringLiteral("the connection was lost; the transaction's work is undone"), {}, statement);
-    else if (alive && !SQL_SUCCEEDED(ended)) {
-        failure = odbcError(SQL_HANDLE_DBC, m_session->dbc, statement);
-        // Only now may the driver learn that the session had ended.
-        if (completion == SQL_ROLLBACK && !connected())
-            failure.reset();
-    }
-    SQLSetConnectAttr(m_session->dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON),
-                      SQL_IS_UINTEGER);
-    if (failure)
-        throw *failure;
-    // A lost session's rollback has nothing left to do: the server undid the work.
-}
-
-std::unique_ptr<Statement> OdbcDriver::prepareText(const QString& text, std::vector<int> occurrences)
+std::unique_ptr<Statement> OdbcDriver::prepareText(const QString& text, std::vector<int> occurrences,
+                                                   StatementKind kind)
 {
     if (!m_session)
         throw DbError(QStringLiteral("the connection is closed"), {}, text);
     const SQLHSTMT stmt = allocStatement(*m_session, text);
-    auto statement = std::make_unique<OdbcStatement>(m_session, stmt, text, std::move(occurrences));
+    auto statement = std::make_unique<OdbcStatement>(m_session, stmt, text, std::move(occurrences), kind);
     check(SQLPrepareW(stmt, wide(text), SQL_NTS), stmt, text);
     ++m_preparedCount;
     return statement;
@@ -623,7 +679,8 @@ std::unique_ptr<Statement> OdbcDriver::prepareText(const QString& text, std::vec
 
 std::unique_ptr<Statement> OdbcDriver::prepare(const ParsedStatement& statement)
 {
-    return prepareText(statement.render([](int, int) { return QStringLiteral("?"); }), statement.occurrences());
+    return prepareText(statement.render([](int, int) { return QStringLiteral("?"); }), statement.occurrences(),
+                       statement.kind);
 }
 
 std::unique_ptr<ProcCall> OdbcDriver::prepareProc(const QString& name)
@@ -691,7 +748,7 @@ std::unique_ptr<ProcCall> OdbcDriver::prepareProc(const QString& name)
                 arguments.append(QStringLiteral("?::") + param.typeName);
             }
         const QString call = QStringLiteral("select * from %1(%2)").arg(spelled, arguments.join(QStringLiteral(", ")));
-        return makeRowProcCall(std::move(params), prepareText(call, std::move(occurrences)));
+        return makeRowProcCall(std::move(params), prepareText(call, std::move(occurrences), StatementKind::Other));
     }
 
     const bool hasResult = !params.isEmpty() && params.front().direction == ParamDirection::Result;

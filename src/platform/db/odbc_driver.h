@@ -11,7 +11,9 @@ struct OdbcSession;
 // Any server through unixODBC and a named ODBC driver: SQL Server through
 // FreeTDS, or PostgreSQL through psqlODBC. Text travels as UTF-16; numbers and
 // dates are bound with their own ODBC types, so the server converts them
-// where the statement compares them with another type.
+// where the statement compares them with another type. The host's own
+// BEGIN, COMMIT and ROLLBACK statements turn autocommit off and on as
+// begin(), commit() and rollback() do, instead of going to the server.
 class OdbcDriver : public Driver {
 public:
     // How procedures are called and which connection-string keywords apply.
@@ -33,14 +35,12 @@ public:
     bool inTransaction() const override;
 
 private:
-    std::unique_ptr<Statement> prepareText(const QString& text, std::vector<int> occurrences);
-    void endTransaction(short completion); // SQL_COMMIT or SQL_ROLLBACK; autocommit again afterwards
+    std::unique_ptr<Statement> prepareText(const QString& text, std::vector<int> occurrences, StatementKind kind);
 
     QString m_odbcDriverName;
     Dialect m_dialect;
     std::shared_ptr<OdbcSession> m_session;
     int m_preparedCount = 0;
-    bool m_inTransaction = false;
 };
 
 } // namespace jrx::db

@@ -56,6 +56,9 @@ struct PgSession {
     };
     QHash<QString, ProcDescription> procedures;
     int preparedCount = 0; // statements the server accepted in this session
+    // Whether the server had a transaction open when it last answered; once
+    // the session is lost, what it was when the lost call was sent.
+    bool transactionOpen = false;
     ~PgSession() { drop(); }
 
     // Sends with `send` and gives the server's answer: its first error, else
@@ -83,6 +86,7 @@ struct PgSession {
 
 private:
     bool standing();
+    void noteTransactionState();
     void leavePipeline();
 };
 
@@ -247,17 +251,25 @@ std::unique_ptr<ResultSet> fetchAll(const PGresult* result)
 
 } // namespace
 
-// What the server sent while the session was idle is read first: the notice
-// that the server ended the session, or the end of the link, shows here
-// before anything is sent that could run twice.
+// What the server sent while the session was idle is read first, all of
+// it: the notice that the server ended the session, or the end of the link,
+// shows there, after any warning it sent before it (as it does when it
+// recovers from a crash), before anything is sent that could run twice.
 bool PgSession::standing()
 {
-    if (PQstatus(conn) != CONNECTION_OK)
-        return false;
     pollfd socket{PQsocket(conn), POLLIN, 0};
-    if (poll(&socket, 1, 0) > 0)
-        PQconsumeInput(conn);
+    while (PQstatus(conn) == CONNECTION_OK && poll(&socket, 1, 0) > 0)
+        if (!PQconsumeInput(conn))
+            break;
     return PQstatus(conn) == CONNECTION_OK;
+}
+
+void PgSession::noteTransactionState()
+{
+    if (!conn || PQstatus(conn) != CONNECTION_OK)
+        return;
+    const PGTransactionStatusType state = PQtransactionStatus(conn);
+    transactionOpen = state == PQTRANS_INTRANS || state == PQTRANS_INERROR;
 }
 
 ResultPtr PgSession::exchange(const std::function<int(PGconn*)>& send, const QString& statement)
@@ -268,6 +280,11 @@ ResultPtr PgSession::exchange(const std::function<int(PGconn*)>& send, const QSt
 PgSession::Answers PgSession::exchangeAll(const std::function<int(PGconn*)>& send, const QString& statement,
                                           bool pipelined)
 {
+    // However the exchange ends, the transaction state it left is known.
+    struct NoteWhenDone {
+        PgSession& session;
+        ~NoteWhenDone() { session.noteTransactionState(); }
+    } noteWhenDone{*this};
     if (!standing()) {
         const QString reason = connReason(conn);
         throw DbError(reason.isEmpty() ? QStringLiteral("the session with the database server has ended") : reason,
@@ -625,27 +642,38 @@ void PgDriver::begin()
     if (!connected())
         throw DbError(QStringLiteral("the connection is closed"), {}, QStringLiteral("BEGIN"));
     runCommand(*m_session, "BEGIN");
-    m_inTransaction = true;
 }
 
 void PgDriver::commit()
 {
     if (!inTransaction())
         throw DbError(QStringLiteral("no transaction is open"), {}, QStringLiteral("COMMIT"));
-    m_inTransaction = false; // a commit that fails ends the transaction too
-    if (!connected())
+    // A commit that fails ends the transaction too: a lost session is
+    // forgotten with the transaction it had open.
+    if (!connected()) {
+        m_session.reset();
         throw DbError(QStringLiteral("the connection was lost; the transaction's work is undone"), {},
                       QStringLiteral("COMMIT"));
+    }
+    ResultPtr result(nullptr, &PQclear);
+    try {
+        result = runCommand(*m_session, "COMMIT");
+    } catch (const DbError&) {
+        if (!connected())
+            m_session.reset();
+        throw;
+    }
     // The server answers the commit of a failed transaction by rolling it back.
-    if (qstrcmp(PQcmdStatus(runCommand(*m_session, "COMMIT").get()), "ROLLBACK") == 0)
+    if (qstrcmp(PQcmdStatus(result.get()), "ROLLBACK") == 0)
         throw DbError(QStringLiteral("the transaction had failed; its work is undone"), {}, QStringLiteral("COMMIT"));
 }
 
 void PgDriver::rollback()
 {
-    m_inTransaction = false;
-    if (!connected())
-        return; // the server undid the work when the session ended
+    if (!connected()) {
+        m_session.reset(); // the server undid the work when the session ended
+        return;
+    }
     try {
         const ResultPtr result =
             m_session->exchange([](PGconn* conn) { return PQsendQuery(conn, "ROLLBACK"); }, QStringLiteral("ROLLBACK"));
@@ -654,17 +682,20 @@ void PgDriver::rollback()
     } catch (const DbError&) {
         if (connected())
             throw;
-        // The session ended on the way, and the server undid the work with it.
+        m_session.reset(); // the session ended on the way, and the server undid the work with it
     }
 }
 
+// The server's word, whether StartTransaction or a statement of the host's
+// began the transaction; of a lost session, what it was when it was lost.
 bool PgDriver::inTransaction() const
 {
-    if (m_inTransaction)
-        return true;
-    // Also a transaction the host began with a statement of its own.
-    return connected() && PQtransactionStatus(m_session->conn) != PQTRANS_IDLE &&
-        PQtransactionStatus(m_session->conn) != PQTRANS_UNKNOWN;
+    if (!m_session)
+        return false;
+    if (!connected())
+        return m_session->transactionOpen;
+    const PGTransactionStatusType state = PQtransactionStatus(m_session->conn);
+    return state != PQTRANS_IDLE && state != PQTRANS_UNKNOWN;
 }
 
 std::unique_ptr<Statement> PgDriver::prepareText(const QString& text, int paramCount)

@@ -37,7 +37,6 @@ private:
     std::unique_ptr<Statement> prepareText(const QString& text, int paramCount);
 
     std::shared_ptr<PgSession> m_session;
-    bool m_inTransaction = false;
 };
 
 } // namespace jrx::db

@@ -133,13 +133,17 @@ Outcome Query::run(bool prepareOnly)
     if (!m_connection)
         throw DbError(QStringLiteral("the query has no connection"), {}, statement());
     Outcome outcome;
-    m_connection->run([&](Driver&) {
-        Statement& prepared = preparedStatement();
-        if (prepareOnly)
-            prepared.check();
-        else
-            outcome = prepared.execute(m_parsed->values);
-    });
+    // Only running a statement may end a transaction; preparing it does nothing.
+    const StatementKind kind = prepareOnly ? StatementKind::Other : parsed().statement.kind;
+    m_connection->run(
+        [&](Driver&) {
+            Statement& prepared = preparedStatement();
+            if (prepareOnly)
+                prepared.check();
+            else
+                outcome = prepared.execute(m_parsed->values);
+        },
+        kind);
     return outcome;
 }
 

@@ -26,7 +26,7 @@ public:
             if (c == u'\'')
                 skipQuoted(u'\'', backslashEscapes());
             else if (c == u'"')
-                skipQuoted(u'"', false);
+                skipQuotedName();
             else if (c == u'-' && next == u'-')
                 skipLineComment();
             else if (c == u'/' && next == u'*')
@@ -38,9 +38,10 @@ public:
             else if (c == u':' && isNameStart(next) && !(m_pos > 0 && isNameChar(m_text[m_pos - 1])))
                 takeParameter();
             else
-                ++m_pos;
+                takeToken();
         }
         m_result.pieces.push_back({m_text.mid(m_pieceStart), -1});
+        m_result.kind = kindOfStatement(m_tokens);
         return std::move(m_result);
     }
 
@@ -76,6 +77,27 @@ private:
                 ++m_pos;
             }
         }
+    }
+
+    void skipQuotedName()
+    {
+        skipQuoted(u'"', false);
+        m_tokens.append(QStringLiteral("\""));
+    }
+
+    // A word, or a character other than a blank, for the statement's kind.
+    void takeToken()
+    {
+        const qsizetype start = m_pos;
+        while (m_pos < m_text.size() && isNameChar(m_text[m_pos]))
+            ++m_pos;
+        if (m_pos > start) {
+            m_tokens.append(m_text.mid(start, m_pos - start).toLower());
+            return;
+        }
+        if (!m_text[m_pos].isSpace())
+            m_tokens.append(m_text[m_pos]);
+        ++m_pos;
     }
 
     void skipLineComment()
@@ -142,6 +164,7 @@ private:
     qsizetype m_pos = 0;
     qsizetype m_pieceStart = 0;
     QString m_dollarTag;
+    QStringList m_tokens;
     ParsedStatement m_result;
 };
 

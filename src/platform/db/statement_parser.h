@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/db/statement_kind.h"
+
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -16,6 +18,7 @@ struct ParsedStatement {
     };
     std::vector<Piece> pieces;
     QStringList names; // as first written
+    StatementKind kind = StatementKind::Other;
 
     bool isBlank() const;
     int indexOf(const QString& name) const; // -1 when the statement has no such parameter
@@ -39,7 +42,8 @@ struct ParsedStatement {
 
 // Finds the parameters of a statement. Not parameters: "::" casts, ":=",
 // anything inside quoted strings ('..', E'..', $tag$..$tag$), quoted
-// identifiers ("..") and comments (-- and /* */).
+// identifiers ("..") and comments (-- and /* */), which also say nothing of
+// the statement's kind.
 ParsedStatement parseStatement(const QString& statement);
 
 } // namespace jrx::db

@@ -55,7 +55,7 @@ Connection& StoredProc::usableConnection() const
 
 void StoredProc::prepare()
 {
-    usableConnection().run([this](Driver& driver) { describe(driver); });
+    usableConnection().run([this](Driver& driver) { describe(driver); }, StatementKind::Other);
 }
 
 void StoredProc::describe(Driver& driver)
@@ -124,21 +124,23 @@ void StoredProc::setParamDateTime(const QString& name, TDateTime value)
 
 void StoredProc::execProc()
 {
-    usableConnection().run([this](Driver& driver) {
-        if (!prepared())
-            describe(driver);
-        // A connection opened again since the procedure was described has a
-        // new session: describe it there, keeping the values set so far.
-        if (m_state->call->stale()) {
-            std::vector<std::pair<QString, Value>> kept;
-            for (qsizetype i = 0; i < params().size(); ++i)
-                kept.emplace_back(params()[i].name, m_state->values[i]);
-            describe(driver);
-            for (const auto& [name, value] : kept)
-                m_state->values[paramIndex(name)] = value;
-        }
-        m_state->outputs = m_state->call->execute(m_state->values);
-    });
+    usableConnection().run(
+        [this](Driver& driver) {
+            if (!prepared())
+                describe(driver);
+            // A connection opened again since the procedure was described has a
+            // new session: describe it there, keeping the values set so far.
+            if (m_state->call->stale()) {
+                std::vector<std::pair<QString, Value>> kept;
+                for (qsizetype i = 0; i < params().size(); ++i)
+                    kept.emplace_back(params()[i].name, m_state->values[i]);
+                describe(driver);
+                for (const auto& [name, value] : kept)
+                    m_state->values[paramIndex(name)] = value;
+            }
+            m_state->outputs = m_state->call->execute(m_state->values);
+        },
+        StatementKind::Other);
 }
 
 Cell StoredProc::paramCell(const QString& name) const

@@ -8,8 +8,9 @@ class Connection;
 // has no transaction of its own open: a transaction is started on
 // construction and committed by commit(); if the operation ends without
 // reaching commit() (an error, a lost session) it is rolled back, so nothing
-// of it remains. Inside a transaction the caller opened it does nothing: that
-// caller decides what is kept. The connection must outlive it.
+// of it remains. Inside a transaction the caller opened, by StartTransaction
+// or by a BEGIN statement of its own, it does nothing: that caller decides
+// what is kept. The connection must outlive it.
 class UnitOfWork {
 public:
     explicit UnitOfWork(Connection& connection); // raises DbError when the transaction cannot start

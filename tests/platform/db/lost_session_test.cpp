@@ -25,6 +25,8 @@
 using namespace jrx::db;
 using jrx::db::test::Via;
 using jrx::test::backendPid;
+using jrx::test::execSql;
+using jrx::test::onceSessionIs;
 using jrx::test::scalarSql;
 using jrx::test::TcpForwarder;
 
@@ -52,6 +54,33 @@ protected:
         connection->settings().keepaliveIdleSec = 1;
         connection->open();
         return connection;
+    }
+
+    // The table the statements of these tests write to, made by whichever
+    // test needs it first.
+    void makeProbeTable()
+    {
+        Query setup;
+        setup.setConnection(observer.get());
+        // Both drivers' cases run at once, and two sessions creating the same
+        // table "if not exists" can both find it missing: the second then fails
+        // on the catalogue's unique key. The lock makes one wait for the other.
+        setup.setSql({QStringLiteral("do $$ begin"),
+                      QStringLiteral("  perform pg_advisory_xact_lock(hashtext('jrx_lost_session_probe'));"),
+                      QStringLiteral("  create table if not exists jrx_lost_session_probe (token text, pid int);"),
+                      QStringLiteral("end $$")});
+        setup.execSQL();
+    }
+
+    // The rows a statement wrote with this token.
+    int rowsOf(const QString& token)
+    {
+        Query rows;
+        rows.setConnection(observer.get());
+        rows.setSql({QStringLiteral("select count(*) from jrx_lost_session_probe where token = :t")});
+        rows.setParamText(QStringLiteral("t"), token);
+        rows.open();
+        return rows.fieldAsInteger(QStringLiteral("count"));
     }
 
     bool activeOnServer(int pid)
@@ -202,16 +231,8 @@ TEST_P(LostSession, SessionTerminatedWhileItsStatementRunsIsRecoveredByThatCall)
     auto connection = connectThroughLink();
     const int before = backendPid(*connection);
     // The server ends the session once its statement is seen running.
-    std::thread terminator([before] {
-        auto onlooker = jrx::test::openTestConnection(QStringLiteral("postgres"));
-        const QString running = QStringLiteral(
-                                    "select count(*) from pg_stat_activity where pid = %1 and state = "
-                                    "'active' and query like '%pg_sleep%'")
-                                    .arg(before);
-        while (scalarSql(*onlooker, running).toInt() == 0)
-            std::this_thread::yield();
-        jrx::test::terminateBackend(before);
-    });
+    std::thread terminator = onceSessionIs(before, QStringLiteral("state = 'active' and query like '%pg_sleep%'"),
+                                           [before] { jrx::test::terminateBackend(before); });
     int answer = 0;
     try {
         answer = scalarSql(*connection, QStringLiteral("select 42 from pg_sleep(1)")).toInt();
@@ -225,17 +246,7 @@ TEST_P(LostSession, SessionTerminatedWhileItsStatementRunsIsRecoveredByThatCall)
 
 TEST_P(LostSession, SessionLostBetweenCallsIsRecoveredByTheNextCall)
 {
-    Query setup;
-    setup.setConnection(observer.get());
-    // Both drivers' cases run at once, and two sessions creating the same
-    // table "if not exists" can both find it missing: the second then fails
-    // on the catalogue's unique key. The lock makes one wait for the other.
-    setup.setSql({QStringLiteral("do $$ begin"),
-                  QStringLiteral("  perform pg_advisory_xact_lock(hashtext('jrx_lost_session_probe'));"),
-                  QStringLiteral("  create table if not exists jrx_lost_session_probe (token text, pid int);"),
-                  QStringLiteral("end $$")});
-    setup.execSQL();
-
+    makeProbeTable();
     auto connection = connectThroughLink();
     for (const LossCase& loss : kLosses) {
         for (const CallCase& call : kCalls) {
@@ -290,7 +301,66 @@ TEST_P(LostSession, SessionLostBetweenCallsIsRecoveredByTheNextCall)
     cleanup.execSQL();
 }
 
+// A link that breaks while the statement runs leaves unknown whether the
+// server did it: only a read, which changed nothing, is run again. Through
+// ODBC a link failure is all the driver tells, so libpq's driver alone
+// tells the two apart.
+class BrokenLink : public LostSession { };
+
+TEST_P(BrokenLink, WhileAStatementRunsOnlyAReadIsRunAgain)
+{
+    makeProbeTable();
+    for (const bool writes : {false, true}) {
+        SCOPED_TRACE(writes ? "a statement that writes" : "a read");
+        auto connection = connectThroughLink();
+        const int before = backendPid(*connection);
+        const QString token = QStringLiteral("%1 %2 broken link")
+                                  .arg(QCoreApplication::applicationPid())
+                                  .arg(test::viaName({GetParam(), 0}).c_str());
+        Query statement;
+        statement.setConnection(connection.get());
+        statement.setSql({writes ? QStringLiteral("insert into jrx_lost_session_probe values (:token, 0)")
+                                 : QStringLiteral("select count(*) from jrx_lost_session_probe where token = :token")});
+        // Run once before, so that the server has it prepared: the run under
+        // test is the statement's own, not the driver's preparation.
+        statement.setParamText(QStringLiteral("token"), token + QStringLiteral(" before"));
+        writes ? statement.execSQL() : statement.open();
+        statement.setParamText(QStringLiteral("token"), token);
+        // The statement waits on the table, which another session holds until
+        // the link is cut; then it runs to its end.
+        auto holder = test::openConnection(Via::Libpq, QStringLiteral("postgres"));
+        execSql(*holder, QStringLiteral("begin"));
+        execSql(*holder, QStringLiteral("lock table jrx_lost_session_probe"));
+        std::thread cutter = onceSessionIs(before, QStringLiteral("wait_event_type = 'Lock'"), [this, &holder] {
+            forwarder->dropConnections();
+            execSql(*holder, QStringLiteral("rollback"));
+        });
+        try {
+            if (writes) {
+                statement.execSQL();
+                ADD_FAILURE() << "the statement whose link broke returned";
+            } else {
+                statement.open();
+                EXPECT_EQ(statement.fieldAsInteger(QStringLiteral("count")), 0);
+            }
+        } catch (const DbError& e) {
+            EXPECT_TRUE(writes) << "the read failed: " << e.message().toStdString();
+        }
+        cutter.join();
+        if (writes) {
+            // The server did the statement, and ended the session when it could
+            // not answer: the row is there, once.
+            while (activeOnServer(before))
+                std::this_thread::yield();
+            EXPECT_EQ(rowsOf(token), 1);
+            execSql(*observer, QStringLiteral("delete from jrx_lost_session_probe where token like '%1%'").arg(token));
+        }
+        EXPECT_NE(backendPid(*connection), before);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, LostSession, ::testing::Values(Via::Libpq, Via::Odbc), test::viaName);
 INSTANTIATE_TEST_SUITE_P(Drivers, StalledLink, ::testing::Values(Via::Libpq), test::viaName);
+INSTANTIATE_TEST_SUITE_P(Drivers, BrokenLink, ::testing::Values(Via::Libpq, Via::Odbc), test::viaName);
 
 } // namespace

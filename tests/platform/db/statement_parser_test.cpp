@@ -71,3 +71,43 @@ TEST(StatementParser, BlankStatementsAreRecognised)
     EXPECT_FALSE(parseStatement(QStringLiteral(":p")).isBlank());
     EXPECT_EQ(parseStatement(QStringLiteral("select 1")).indexOf("missing"), -1);
 }
+
+TEST(StatementParser, TellsReadsAndTheStatementsThatOpenOrEndATransaction)
+{
+    using jrx::db::StatementKind;
+    const struct {
+        const char* statement;
+        StatementKind kind;
+    } cases[] = {
+        {"Select * From UserName Where Id = :UserId", StatementKind::Read},
+        {"select coalesce(sum(quantity), 0)::numeric(15,2) from productonhand -- update", StatementKind::Read},
+        {"with t as (select 1 x) select count(*) from t", StatementKind::Read},
+        {"select 'insert into x' || \"update\" from t", StatementKind::Read},
+        {"SELECT GetDate() servertime", StatementKind::Read},
+        {"select * from t for update", StatementKind::Other},
+        {"select * into copy_of_t from t", StatementKind::Other},
+        {"select nextval('docno')", StatementKind::Other},
+        {"select * from update_customerbalance(:a, :b)", StatementKind::Other},
+        {"select \"MyFunction\"(1)", StatementKind::Other},
+        {"with gone as (delete from t returning *) select count(*) from gone", StatementKind::Other},
+        {"select 1; select 2", StatementKind::Other},
+        {"insert into t values (1)", StatementKind::Other},
+        {"begin", StatementKind::Begin},
+        {"BEGIN TRANSACTION;", StatementKind::Begin},
+        {" /* the host's */ start transaction", StatementKind::Begin},
+        {"begin tran", StatementKind::Begin},
+        {"begin isolation level serializable", StatementKind::Other},
+        {"begin; update t set a = 1", StatementKind::Other},
+        {"commit", StatementKind::Commit},
+        {"COMMIT WORK", StatementKind::Commit},
+        {"end", StatementKind::Commit},
+        {"commit and chain", StatementKind::Other},
+        {"rollback", StatementKind::Rollback},
+        {"abort transaction", StatementKind::Rollback},
+        {"rollback to savepoint s", StatementKind::Other},
+        {"rollback prepared 'x'", StatementKind::Other},
+        {"", StatementKind::Other},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parseStatement(QString::fromUtf8(c.statement)).kind, c.kind) << c.statement;
+}

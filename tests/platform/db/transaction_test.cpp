@@ -134,6 +134,98 @@ TEST_P(TransactionTest, ASessionLostInsideATransactionUndoesItAndNothingRunsOuts
     EXPECT_EQ(committedIds(), QList<int>{4});
 }
 
+// How the host opens and ends its transaction: by the connection's calls, or
+// by statements of its own.
+struct HostTransaction {
+    const char* name;
+    bool byStatements;
+};
+
+const HostTransaction kHostTransactions[] = {
+    {"StartTransaction, Commit, Rollback", false},
+    {"begin, commit, rollback statements", true},
+};
+
+TEST_P(TransactionTest, TheHostsTransactionIsTheHostsHoweverItWasOpenedAndItsLossIsTold)
+{
+    const auto hostRuns = [this](const HostTransaction& host, const char* step) {
+        const QString statement = QString::fromLatin1(step);
+        if (host.byStatements)
+            run(*shop, statement);
+        else if (statement == u"begin")
+            shop->StartTransaction();
+        else if (statement == u"commit")
+            shop->Commit();
+        else
+            shop->Rollback();
+    };
+    for (const HostTransaction& host : kHostTransactions) {
+        SCOPED_TRACE(host.name);
+        run(*onlooker, "delete from transaction_probe");
+        hostRuns(host, "begin");
+        EXPECT_TRUE(shop->InTransaction());
+        insert(*shop, 1);
+        {
+            // A service's own unit of work inside: it decides nothing.
+            UnitOfWork unit(*shop);
+            insert(*shop, 2);
+            unit.commit();
+        }
+        EXPECT_TRUE(shop->InTransaction());
+        EXPECT_EQ(committedIds(), QList<int>{});
+
+        // The server ends the session while its statement waits on a row
+        // another session holds, which it lets go at once.
+        auto holder = jrx::test::openTestConnection(QStringLiteral("shop01"));
+        run(*holder, "begin");
+        insert(*holder, 3);
+        const int before = jrx::test::backendPid(*shop);
+        std::thread terminator =
+            jrx::test::onceSessionIs(before, QStringLiteral("wait_event_type = 'Lock'"), [before, &holder] {
+                jrx::test::terminateBackend(before);
+                run(*holder, "rollback");
+            });
+        try {
+            insert(*shop, 3);
+            ADD_FAILURE() << "the statement of the lost session returned";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.message(), "the connection was lost during a transaction; its work is undone");
+        }
+        terminator.join();
+        EXPECT_TRUE(shop->InTransaction());
+        EXPECT_THROW(insert(*shop, 4), DbError);
+        try {
+            hostRuns(host, "commit");
+            ADD_FAILURE() << "the commit of the lost transaction succeeded";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.message(), "the connection was lost; the transaction's work is undone");
+        }
+        EXPECT_FALSE(shop->InTransaction());
+        EXPECT_EQ(committedIds(), QList<int>{});
+
+        // Then the next statement runs on a new session, by itself.
+        insert(*shop, 5);
+        EXPECT_EQ(committedIds(), QList<int>{5});
+        EXPECT_NE(jrx::test::backendPid(*shop), before);
+
+        // A rollback after a loss only ends the transaction.
+        hostRuns(host, "begin");
+        insert(*shop, 6);
+        jrx::test::terminateBackend(jrx::test::backendPid(*shop));
+        EXPECT_NO_THROW(hostRuns(host, "rollback"));
+        EXPECT_FALSE(shop->InTransaction());
+        insert(*shop, 7);
+        EXPECT_EQ(committedIds(), (QList<int>{5, 7}));
+
+        // Ended on a live session, it is over and its work kept.
+        hostRuns(host, "begin");
+        insert(*shop, 8);
+        hostRuns(host, "commit");
+        EXPECT_FALSE(shop->InTransaction());
+        EXPECT_EQ(committedIds(), (QList<int>{5, 7, 8}));
+    }
+}
+
 TEST_P(TransactionTest, AUnitOfWorkIsAtomicAloneAndLeavesTheDecisionToAnOpenTransaction)
 {
     struct Case {
