@@ -9,7 +9,7 @@ import measure
 import show_case
 from results import megabytes, ratio, seconds
 
-LONG_FORM = "SO98"  # a form code of its own, so the demo's layouts stay as they are
+LONG_FORM = "SO98"  # form codes of their own, so the demo's layouts stay as they are
 LONG_TEMPLATE = "long_layout.xml"
 LONG_ROWS = 5000
 MAX_LONG_RATIO = 2.0  # DocPrintForm / jrx-render PDF, whole process
@@ -20,6 +20,9 @@ MEMORY_FORM, MEMORY_DOC = show_case.FORM_CODE, "SO6900003"  # the demo's 1-page 
 MEMORY_MARKS = (10, 100, 1000)
 SMOKE_MARKS = (10, 20)
 MAX_GROWTH_KB = 20 * 1024  # from the first mark to the last
+VARIED_FORM = "SO97"
+VARIED_TEMPLATE = "varied_lines.xml"
+VARIED_LINES = 40
 
 
 def _long_layout():
@@ -35,6 +38,15 @@ def _long_layout():
   </masterData>
 </report>
 """
+
+
+def _register_form(plan, form, template):
+    """The template as the one layout of the form code."""
+    plan.env.psql(plan.env.company_db,
+                  f"delete from systemform where formcode = '{form}.fr3';\n"
+                  "insert into systemform (id, formcode, formdesc, frfname, showprintpreview, formorderno) "
+                  f"select coalesce(max(id), 0) + 1, '{form}.fr3', '{template}', '{template}', 'N', 1 "
+                  "from systemform;\n")
 
 
 def _host_env(plan, approval, **extra):
@@ -57,11 +69,7 @@ def _long_layout_table(plan, report, folder):
                                                                "is not built"])
         return
     (folder / LONG_TEMPLATE).write_text(_long_layout())
-    plan.env.psql(plan.env.company_db,
-                  f"delete from systemform where formcode = '{LONG_FORM}.fr3';\n"
-                  "insert into systemform (id, formcode, formdesc, frfname, showprintpreview, formorderno) "
-                  f"select coalesce(max(id), 0) + 1, '{LONG_FORM}.fr3', 'long layout', '{LONG_TEMPLATE}', 'N', 1 "
-                  "from systemform;\n")
+    _register_form(plan, LONG_FORM, LONG_TEMPLATE)
     approval = plan.work / "dialog" / "long-approval"  # rewritten by every run
     approval.mkdir(parents=True, exist_ok=True)
     sides = [measure.Side(RENDER, lambda run_dir: [render, folder / LONG_TEMPLATE, "--library",
@@ -98,17 +106,40 @@ def _closed_port():
         return s.getsockname()[1]
 
 
+def _varied_layout():
+    """A one-page order whose every call reads other lines: VARIED_LINES
+    product names and amounts no earlier call printed, as a till's orders
+    are."""
+    return f"""<report version="1" units="mm" title="varied [DOCNO]">
+  <page width="210" height="297" orientation="portrait" marginLeft="10" marginTop="10" marginRight="10" marginBottom="10"/>
+  <queries>
+    <query name="Lines"><sql>select 'สินค้า ' || substr(md5(random()::text), 1, 10) as name,
+      round((random() * 1000)::numeric, 2) as amount from generate_series(1, {VARIED_LINES})</sql></query>
+  </queries>
+  <masterData name="Line" dataset="Lines" height="6">
+    <text x="0" y="0" width="120" height="6">[&lt;Lines."name"&gt;]</text>
+    <text x="130" y="0" width="40" height="6" align="right">[&lt;Lines."amount"&gt;]</text>
+  </masterData>
+</report>
+"""
+
+
 def _memory_table(plan, report, folder):
     marks = SMOKE_MARKS if plan.smoke else MEMORY_MARKS
+    (folder / VARIED_TEMPLATE).write_text(_varied_layout())
+    _register_form(plan, VARIED_FORM, VARIED_TEMPLATE)
+    runs = (("the demo's order", "up", MEMORY_FORM, None),
+            ("the demo's order", "down (connection refused)", MEMORY_FORM, f"127.0.0.1:{_closed_port()}"),
+            (f"other {VARIED_LINES} lines each call", "up", VARIED_FORM, None))
+    program = plan.built("bench/bench-dialog-memory")
     rows = []
-    for endpoint, mail_host in (("up", None), ("down (connection refused)", f"127.0.0.1:{_closed_port()}")):
+    for document, endpoint, form, mail_host in runs:
         show_case.point_services_at_private_servers(plan.env, mail_host)
         approval = plan.work / "dialog" / f"memory-approval-{len(rows)}"
         approval.mkdir(parents=True, exist_ok=True)
-        program = plan.built("bench/bench-dialog-memory")
-        side = measure.Side(f"memory, mail endpoint {endpoint}",
+        side = measure.Side(f"memory, {document}, mail endpoint {endpoint}",
                             lambda run_dir: [program, "12", "7", plan.env.company_db, "X"], cwd=folder,
-                            env=_host_env(plan, approval, JRX_BENCH_FORM=MEMORY_FORM, JRX_BENCH_DOC=MEMORY_DOC,
+                            env=_host_env(plan, approval, JRX_BENCH_FORM=form, JRX_BENCH_DOC=MEMORY_DOC,
                                           JRX_BENCH_CALLS=str(marks[-1]), JRX_BENCH_MARKS=",".join(map(str, marks))),
                             timeout_s=1800)
         sample = measure.run_once(side, plan.work / "dialog" / f"memory-{len(rows)}")
@@ -118,18 +149,21 @@ def _memory_table(plan, report, folder):
         growth = at[marks[-1]]["rss_kb"] - at[marks[0]]["rss_kb"]
         heap_growth = at[marks[-1]]["heap_kb"] - at[marks[0]]["heap_kb"]
         calls = marks[-1] - marks[0]
-        report.target(f"host memory, mail endpoint {endpoint}: RSS from call {marks[0]} to {marks[-1]} "
-                      f"≤ +{megabytes(MAX_GROWTH_KB)}", f"+{megabytes(growth)}", growth <= MAX_GROWTH_KB)
-        rows.append([endpoint, *[megabytes(at[m]["rss_kb"]) for m in marks], f"+{megabytes(growth)}",
+        report.target(f"host memory, {document}, mail endpoint {endpoint}: RSS from call {marks[0]} to "
+                      f"{marks[-1]} ≤ +{megabytes(MAX_GROWTH_KB)}", f"+{megabytes(growth)}", growth <= MAX_GROWTH_KB)
+        rows.append([document, endpoint, *[megabytes(at[m]["rss_kb"]) for m in marks], f"+{megabytes(growth)}",
                      f"{growth / calls:.1f} kB", f"{heap_growth / calls:.1f} kB",
                      f"{at[marks[-1]]['threads']} / {at[marks[-1]]['fds']}"])
     show_case.point_services_at_private_servers(plan.env)
     report.table(f"Host memory over {marks[-1]:,} print dialogs in one process",
-                 ["mail endpoint", *[f"RSS at call {m:,}" for m in marks], f"{marks[0]} → {marks[-1]:,}",
+                 ["document", "mail endpoint", *[f"RSS at call {m:,}" for m in marks], f"{marks[0]} → {marks[-1]:,}",
                   "RSS per call", "heap per call", f"threads / fds at {marks[-1]:,}"], rows,
-                 [f"bench-dialog-memory: a host that loads libjrxlib.so and calls DocPrintForm {marks[-1]:,} times "
-                  f"on {MEMORY_FORM} / {MEMORY_DOC} (one page), each dialog closing itself once its mail request "
-                  "is settled (sent, or failed and its message box answered)",
+                 [f"bench-dialog-memory: a host that loads libjrxlib.so and calls DocPrintForm {marks[-1]:,} times, "
+                  "each dialog closing itself once its mail request is settled (sent, or failed and its message "
+                  "box answered)",
+                  f"the demo's order: {MEMORY_FORM} / {MEMORY_DOC}, one page, the same every call; other lines: "
+                  f"form {VARIED_FORM}, one page of {VARIED_LINES} product names and amounts drawn at random by "
+                  "its query, so no call prints a text an earlier one printed",
                   "RSS: resident memory after the call; heap: what malloc has handed out and not had back "
                   "(mallinfo2, all arenas), so RSS growing faster than the heap is memory freed but kept by the "
                   "allocator",
