@@ -158,7 +158,10 @@ struct FtpClient::Session {
 // pause, a whole second, before every upload. How often depends on how fast
 // the server answers against how fast this process runs: on a loaded machine
 // nearly every time, a hundred page images taking well over a minute. When
-// libcurl has nothing to be watched, it is run again a millisecond later.
+// libcurl has nothing to be watched, it is run again a millisecond later (as
+// it is when its socket is numbered beyond what an fd_set holds, which a
+// host with over a thousand files open may see: its transfers are then
+// looked at every millisecond, costing some processor time, never a wait).
 CURLcode FtpClient::Session::perform()
 {
     constexpr int kLongestWaitMs = 1000;
