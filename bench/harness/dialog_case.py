@@ -133,28 +133,12 @@ def _memory_table(plan, report, folder):
             (f"other {VARIED_LINES} lines each call", "up", VARIED_FORM, None))
     program = plan.built("bench/bench-dialog-memory")
     rows = []
-    for document, endpoint, form, mail_host in runs:
-        show_case.point_services_at_private_servers(plan.env, mail_host)
-        approval = plan.work / "dialog" / f"memory-approval-{len(rows)}"
-        approval.mkdir(parents=True, exist_ok=True)
-        side = measure.Side(f"memory, {document}, mail endpoint {endpoint}",
-                            lambda run_dir: [program, "12", "7", plan.env.company_db, "X"], cwd=folder,
-                            env=_host_env(plan, approval, JRX_BENCH_FORM=form, JRX_BENCH_DOC=MEMORY_DOC,
-                                          JRX_BENCH_CALLS=str(marks[-1]), JRX_BENCH_MARKS=",".join(map(str, marks))),
-                            timeout_s=1800)
-        sample = measure.run_once(side, plan.work / "dialog" / f"memory-{len(rows)}")
-        at = {int(line["call"]): line for line in _mark_lines(sample.stdout)}
-        if set(at) != set(marks):
-            raise measure.RunFailed(f"{side.name}: marks {sorted(at)} instead of {list(marks)}")
-        growth = at[marks[-1]]["rss_kb"] - at[marks[0]]["rss_kb"]
-        heap_growth = at[marks[-1]]["heap_kb"] - at[marks[0]]["heap_kb"]
-        calls = marks[-1] - marks[0]
-        report.target(f"host memory, {document}, mail endpoint {endpoint}: RSS from call {marks[0]} to "
-                      f"{marks[-1]} ≤ +{megabytes(MAX_GROWTH_KB)}", f"+{megabytes(growth)}", growth <= MAX_GROWTH_KB)
-        rows.append([document, endpoint, *[megabytes(at[m]["rss_kb"]) for m in marks], f"+{megabytes(growth)}",
-                     f"{growth / calls:.1f} kB", f"{heap_growth / calls:.1f} kB",
-                     f"{at[marks[-1]]['threads']} / {at[marks[-1]]['fds']}"])
-    show_case.point_services_at_private_servers(plan.env)
+    try:
+        for document, endpoint, form, mail_host in runs:
+            show_case.point_services_at_private_servers(plan.env, mail_host)
+            rows.append(_memory_row(plan, report, folder, program, marks, document, endpoint, form, len(rows)))
+    finally:  # the cases after this one find the run's own mail endpoint
+        show_case.point_services_at_private_servers(plan.env)
     report.table(f"Host memory over {marks[-1]:,} print dialogs in one process",
                  ["document", "mail endpoint", *[f"RSS at call {m:,}" for m in marks], f"{marks[0]} → {marks[-1]:,}",
                   "RSS per call", "heap per call", f"threads / fds at {marks[-1]:,}"], rows,
@@ -168,6 +152,28 @@ def _memory_table(plan, report, folder):
                   "(mallinfo2, all arenas), so RSS growing faster than the heap is memory freed but kept by the "
                   "allocator",
                   "down: the mail endpoint's address names a port nothing listens on"])
+
+
+def _memory_row(plan, report, folder, program, marks, document, endpoint, form, index):
+    approval = plan.work / "dialog" / f"memory-approval-{index}"
+    approval.mkdir(parents=True, exist_ok=True)
+    side = measure.Side(f"memory, {document}, mail endpoint {endpoint}",
+                        lambda run_dir: [program, "12", "7", plan.env.company_db, "X"], cwd=folder,
+                        env=_host_env(plan, approval, JRX_BENCH_FORM=form, JRX_BENCH_DOC=MEMORY_DOC,
+                                      JRX_BENCH_CALLS=str(marks[-1]), JRX_BENCH_MARKS=",".join(map(str, marks))),
+                        timeout_s=1800)
+    sample = measure.run_once(side, plan.work / "dialog" / f"memory-{index}")
+    at = {int(line["call"]): line for line in _mark_lines(sample.stdout)}
+    if set(at) != set(marks):
+        raise measure.RunFailed(f"{side.name}: marks {sorted(at)} instead of {list(marks)}")
+    growth = at[marks[-1]]["rss_kb"] - at[marks[0]]["rss_kb"]
+    heap_growth = at[marks[-1]]["heap_kb"] - at[marks[0]]["heap_kb"]
+    calls = marks[-1] - marks[0]
+    report.target(f"host memory, {document}, mail endpoint {endpoint}: RSS from call {marks[0]} to "
+                  f"{marks[-1]} ≤ +{megabytes(MAX_GROWTH_KB)}", f"+{megabytes(growth)}", growth <= MAX_GROWTH_KB)
+    return [document, endpoint, *[megabytes(at[m]["rss_kb"]) for m in marks], f"+{megabytes(growth)}",
+            f"{growth / calls:.1f} kB", f"{heap_growth / calls:.1f} kB",
+            f"{at[marks[-1]]['threads']} / {at[marks[-1]]['fds']}"]
 
 
 def _mark_lines(stdout):
