@@ -37,6 +37,11 @@ jrx_bench_program(bench-first-print
   LIBS Qt6::Core ${CMAKE_DL_LIBS})
 target_include_directories(bench-first-print PRIVATE ${PROJECT_SOURCE_DIR}/src)
 add_dependencies(bench-first-print jrxlib jrxlib-ui)
+jrx_bench_program(bench-dialog-memory
+  SOURCES ${JRX_BENCH_DIR}/dialog_memory_host.cpp
+  LIBS Qt6::Core ${CMAKE_DL_LIBS})
+target_include_directories(bench-dialog-memory PRIVATE ${PROJECT_SOURCE_DIR}/src)
+add_dependencies(bench-dialog-memory jrxlib jrxlib-ui)
 jrx_bench_program(bench-thai-words
   SOURCES ${JRX_BENCH_DIR}/thai_words.cpp
   LIBS jrx_core)

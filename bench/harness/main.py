@@ -13,6 +13,7 @@ import signal
 import sys
 from pathlib import Path
 
+import dialog_case
 import load
 import measure
 import orders
@@ -24,7 +25,8 @@ from environment import ROOT, Environment
 from plan import Plan
 from results import Report
 
-CASES = {"render": render_case, "services": services_case, "startup": startup_case, "show": show_case}
+CASES = {"render": render_case, "services": services_case, "startup": startup_case, "show": show_case,
+         "dialog": dialog_case}
 
 
 def main(argv):

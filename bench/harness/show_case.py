@@ -34,14 +34,24 @@ def _marks(sample):
     return {key: float(value) for key, value in re.findall(r"(\w+)=([0-9.-]+)", sample.stdout)}
 
 
-def _point_services_at_private_servers(env):
+def point_services_at_private_servers(env, mail_host=None):
+    """The company's FTP server and mail endpoint: the run's own, or another
+    mail endpoint ("host:port")."""
     v = env.values
     env.psql(env.company_db,
              f"update ftpconfig set ftphost = '{v['JRX_FTP_HOST']}', ftpport = {v['JRX_FTP_PORT']}, "
              f"ftpuser = '{v['JRX_FTP_USER']}', ftppassword = '{v['JRX_FTP_PASSWORD']}' "
              "where ftptype = 'APPROVEDTOFTP';\n"
-             f"update ftpconfig set ftphost = '{v['JRX_HTTP_HOST']}:{v['JRX_HTTP_PORT']}' "
+             f"update ftpconfig set ftphost = '{mail_host or v['JRX_HTTP_HOST'] + ':' + v['JRX_HTTP_PORT']}' "
              "where ftptype = 'APPROVEDTOMAIL';\n")
+
+
+def program_folder(plan):
+    """The host's working folder, with the shipped templates."""
+    folder = plan.env.program_folder(plan.work / "program")
+    if not (folder / "templates").exists():
+        os.symlink(ROOT / "templates", folder / "templates")
+    return folder
 
 
 def run(plan, report):
@@ -49,10 +59,8 @@ def run(plan, report):
     if not program:
         report.table("Show step of the print dialog", [], [], ["not measured: bench-show is not built"])
         return
-    _point_services_at_private_servers(plan.env)
-    folder = plan.env.program_folder(plan.work / "program")
-    if not (folder / "templates").exists():
-        os.symlink(ROOT / "templates", folder / "templates")
+    point_services_at_private_servers(plan.env)
+    folder = program_folder(plan)
     rows = []
     for docno, pages in ORDERS[:1] if plan.smoke else ORDERS:
         side = measure.Side(

@@ -5,7 +5,9 @@
 
 #include <QFile>
 #include <QUrl>
+#include <algorithm>
 #include <curl/curl.h>
+#include <sys/select.h>
 #include <utility>
 
 namespace jrx::net {
@@ -119,8 +121,11 @@ size_t readFromFile(char* buffer, size_t size, size_t count, void* file)
 
 } // namespace
 
+// The transfer's handle runs in a multi handle of the session's own, which
+// keeps the connection between operations (see perform()).
 struct FtpClient::Session {
     CURL* curl = nullptr;
+    CURLM* multi = nullptr;
     char errorText[CURL_ERROR_SIZE] = {};
     ReplyWatch replies;
 
@@ -128,13 +133,68 @@ struct FtpClient::Session {
     {
         initialiseCurlOnce();
         curl = curl_easy_init();
-        if (!curl)
+        multi = curl_multi_init();
+        if (!curl || !multi) {
+            curl_multi_cleanup(multi);
+            curl_easy_cleanup(curl);
             throw Error(QStringLiteral("No FTP session could be made (out of memory)"));
+        }
     }
-    ~Session() { curl_easy_cleanup(curl); } // sends QUIT on an open connection
+    ~Session()
+    {
+        curl_multi_cleanup(multi); // sends QUIT on the open connection it keeps
+        curl_easy_cleanup(curl);
+    }
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
+
+    CURLcode perform();
 };
+
+// What curl_easy_perform() does, without its one flaw here: libcurl 7.88
+// takes the server's answer to EPSV (or PASV) and then, when that answer had
+// come in before it looked for one, gives neither a socket nor a timer to
+// wait for before it connects the data channel, and so waits out its longest
+// pause, a whole second, before every upload. How often depends on how fast
+// the server answers against how fast this process runs: on a loaded machine
+// nearly every time, a hundred page images taking well over a minute. When
+// libcurl has nothing to be watched, it is run again a millisecond later (as
+// it is when its socket is numbered beyond what an fd_set holds, which a
+// host with over a thousand files open may see: its transfers are then
+// looked at every millisecond, costing some processor time, never a wait).
+CURLcode FtpClient::Session::perform()
+{
+    constexpr int kLongestWaitMs = 1000;
+    constexpr int kWaitWithNothingWatchedMs = 1;
+    if (curl_multi_add_handle(multi, curl) != CURLM_OK)
+        return CURLE_OUT_OF_MEMORY;
+    int running = 1;
+    CURLMcode status = CURLM_OK;
+    while (status == CURLM_OK) {
+        status = curl_multi_perform(multi, &running);
+        if (status != CURLM_OK || running == 0)
+            break;
+        fd_set reading, writing, failing;
+        FD_ZERO(&reading);
+        FD_ZERO(&writing);
+        FD_ZERO(&failing);
+        int highestWatched = -1;
+        long timerMs = -1;
+        curl_multi_fdset(multi, &reading, &writing, &failing, &highestWatched);
+        curl_multi_timeout(multi, &timerMs);
+        const int waitMs = highestWatched < 0 ? kWaitWithNothingWatchedMs
+            : timerMs < 0                     ? kLongestWaitMs
+                                              : int(std::min<long>(timerMs, kLongestWaitMs));
+        status = curl_multi_poll(multi, nullptr, 0, waitMs, nullptr);
+    }
+    CURLcode result = status == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_FAILED_INIT;
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &queued))
+        if (message->msg == CURLMSG_DONE && message->easy_handle == curl)
+            result = message->data.result;
+    curl_multi_remove_handle(multi, curl);
+    return result;
+}
 
 FtpClient::FtpClient(FtpSettings settings) : m_settings(std::move(settings))
 {
@@ -305,7 +365,7 @@ QByteArray FtpClient::urlOf(const QStringList& dir, const QString& fileName) con
 void FtpClient::run(const QString& action)
 {
     m_session->errorText[0] = '\0';
-    const CURLcode code = curl_easy_perform(m_session->curl);
+    const CURLcode code = m_session->perform();
     if (code == CURLE_OK)
         return;
     QString reason = reasonOf(code);
