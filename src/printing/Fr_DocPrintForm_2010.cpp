@@ -24,14 +24,17 @@
 #include "printing/unattended_run.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QHeaderView>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QShowEvent>
@@ -55,10 +58,26 @@ namespace {
 
 using jrx::ui::guarded;
 
+// The buttons' icons, made once for the application: each new icon puts its
+// pixmaps into Qt's pixmap cache under keys of its own, so icons made for
+// every dialog piled up there. They go with the application object, as
+// pixmaps must.
+class GlyphIcons : public QObject {
+public:
+    using QObject::QObject;
+    QHash<QString, QIcon> icons;
+};
+
 QIcon glyph(const QString& name)
 {
-    QIcon icon(QStringLiteral(":/printing/glyphs/%1.png").arg(name));
-    icon.addFile(QStringLiteral(":/printing/glyphs/%1_disabled.png").arg(name), QSize(16, 16), QIcon::Disabled);
+    static QPointer<GlyphIcons> made;
+    if (!made)
+        made = new GlyphIcons(QCoreApplication::instance());
+    QIcon& icon = made->icons[name];
+    if (icon.isNull()) {
+        icon.addFile(QStringLiteral(":/printing/glyphs/%1.png").arg(name));
+        icon.addFile(QStringLiteral(":/printing/glyphs/%1_disabled.png").arg(name), QSize(16, 16), QIcon::Disabled);
+    }
     return icon;
 }
 

@@ -75,7 +75,8 @@ TEST_F(HostConnection, HostReadingItsConnectionFromWindowEventsWhileTheDialogOpe
         ASSERT_EQ(boxes, QStringList()) << "run " << i;
         ASSERT_EQ(run.gridRows, QStringList{QStringLiteral("test layout host_layout.xml")}) << "run " << i;
         const QString text = pdfText(approvalDir() + docNo + QStringLiteral(".PDF"));
-        ASSERT_TRUE(text.contains(docNo + QStringLiteral(" BY สมชาย ใจดี"))) << "run " << i << ": " << text.toStdString();
+        ASSERT_TRUE(text.contains(docNo + QStringLiteral(" BY สมชาย ใจดี")))
+            << "run " << i << ": " << text.toStdString();
         ASSERT_TRUE(text.contains(QStringLiteral("LINE 6"))) << "run " << i;
     }
     qApp->removeEventFilter(&host);
