@@ -3,6 +3,7 @@
 // subsets, still running then, end before what they read goes (run under
 // the sanitizers, a subset left running reads freed memory).
 #include "platform/base/error.h"
+#include "platform/base/task_group.h"
 #include "platform/report/pdf_file.h"
 #include "platform/report/pdf_fonts.h"
 
@@ -54,11 +55,10 @@ Face brokenFace(const char* path)
     return face;
 }
 
-// Every glyph of the face shown once, so that its subset takes a while.
-void showEveryGlyph(PdfFonts& fonts, int font, hb_face_t* face)
+// A few glyphs of the face shown.
+void showGlyphs(PdfFonts& fonts, int font)
 {
-    const unsigned count = std::max(hb_face_get_glyph_count(face), 64u);
-    for (unsigned glyph = 1; glyph < count; ++glyph) {
+    for (unsigned glyph = 1; glyph < 64; ++glyph) {
         int width = 0;
         fonts.use(font, &glyph, 1, U"x", &width);
     }
@@ -66,10 +66,13 @@ void showEveryGlyph(PdfFonts& fonts, int font, hb_face_t* face)
 
 TEST(ReportFontSubsets, AFaceThatCannotBeSubsetFailsTheFontsAndTheOthersEndFirst)
 {
-    const char* files[] = {"/usr/share/fonts/truetype/tlwg/Loma.ttf",    "/usr/share/fonts/truetype/tlwg/Garuda.ttf",
-                           "/usr/share/fonts/truetype/tlwg/Kinnari.ttf", "/usr/share/fonts/truetype/tlwg/Norasi.ttf",
-                           "/usr/share/fonts/truetype/tlwg/Laksaman.ttf", "/usr/share/fonts/truetype/tlwg/Umpush.ttf",
-                           "/usr/share/fonts/truetype/tlwg/Waree.ttf",   "/usr/share/fonts/truetype/tlwg/Sawasdee.ttf"};
+    // A Thai face, whose file makes the broken one, and faces of thousands
+    // of glyphs, whose subsets take a while however few are shown.
+    const char* files[] = {"/usr/share/fonts/truetype/tlwg/Loma.ttf",
+                           "/usr/share/fonts/truetype/noto/NotoSansSignWriting-Regular.ttf",
+                           "/usr/share/fonts/truetype/noto/NotoSerifTangut-Regular.ttf",
+                           "/usr/share/fonts/truetype/noto/NotoSansCuneiform-Regular.ttf",
+                           "/usr/share/fonts/truetype/noto/NotoSansSymbols2-Regular.ttf"};
     const Face broken = brokenFace(files[0]);
     ASSERT_TRUE(broken) << files[0];
     std::vector<Face> faces;
@@ -77,24 +80,49 @@ TEST(ReportFontSubsets, AFaceThatCannotBeSubsetFailsTheFontsAndTheOthersEndFirst
         faces.push_back(faceFromFile(file));
         ASSERT_TRUE(faces.back()) << file;
     }
-    QBuffer out;
-    out.open(QIODevice::WriteOnly);
+    // Each face embedded as several fonts, so that there are more of them
+    // than workers.
+    const size_t copies = 2 * jrx::workerThreadBudget() / faces.size() + 1;
+    const auto showAll = [&](PdfFonts& fonts) {
+        for (size_t copy = 0; copy < copies; ++copy)
+            for (size_t i = 0; i < faces.size(); ++i)
+                showGlyphs(fonts, fonts.fontOf(faces[i].get(), QByteArray(files[i]) + '#' + QByteArray::number(copy)));
+    };
     {
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
         PdfFile file(out);
         PdfFonts fonts(file);
         // The broken face first: its failure comes back while the others
-        // are still being subset.
-        showEveryGlyph(fonts, fonts.fontOf(broken.get(), "broken"), broken.get());
-        for (size_t i = 0; i < faces.size(); ++i)
-            showEveryGlyph(fonts, fonts.fontOf(faces[i].get(), files[i]), faces[i].get());
+        // are still being subset or wait for a worker.
+        showGlyphs(fonts, fonts.fontOf(broken.get(), "broken"));
+        showAll(fonts);
         try {
             fonts.writeAll();
             ADD_FAILURE() << "a face that cannot be subset was embedded";
         } catch (const Error& error) {
             EXPECT_TRUE(error.message().startsWith(QStringLiteral("the font "))) << error.message().toStdString();
-            EXPECT_TRUE(error.message().endsWith(QStringLiteral(" cannot be embedded"))) << error.message().toStdString();
+            EXPECT_TRUE(error.message().endsWith(QStringLiteral(" cannot be embedded")))
+                << error.message().toStdString();
         }
     }
+    // The same faces alone are embedded, every one: the workers go on, after
+    // taking what was left of the failed fonts, had any of it been left.
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    {
+        PdfFile file(out);
+        PdfFonts fonts(file);
+        showAll(fonts);
+        fonts.writeAll();
+        const int catalog = file.reserve();
+        file.write(catalog, "<< /Type /Catalog >>");
+        const int info = file.reserve();
+        file.write(info, "<< >>");
+        file.finish(catalog, info);
+        ASSERT_TRUE(file.ok());
+    }
+    EXPECT_EQ(out.data().count("/Type /FontDescriptor"), qsizetype(copies * faces.size()));
 }
 
 } // namespace
