@@ -154,11 +154,22 @@ TaskGroup::TaskGroup() = default;
 
 TaskGroup::~TaskGroup()
 {
-    std::vector<std::shared_ptr<detail::Job>> jobs;
-    {
-        const std::lock_guard lock(m_mutex);
-        jobs.swap(m_jobs);
-    }
+    cancel();
+}
+
+std::vector<std::shared_ptr<detail::Job>> TaskGroup::jobs()
+{
+    std::vector<std::shared_ptr<detail::Job>> alive;
+    const std::lock_guard lock(m_mutex);
+    for (const Started& started : m_jobs)
+        if (std::shared_ptr<detail::Job> job = started.job.lock())
+            alive.push_back(std::move(job));
+    return alive;
+}
+
+void TaskGroup::cancel()
+{
+    const std::vector<std::shared_ptr<detail::Job>> jobs = this->jobs();
     // All dropped first: a worker freed by a job that ends takes no other.
     for (const std::shared_ptr<detail::Job>& job : jobs)
         job->drop();
@@ -168,23 +179,19 @@ TaskGroup::~TaskGroup()
 
 void TaskGroup::start(std::shared_ptr<detail::Job> job)
 {
-    {
-        const std::lock_guard lock(m_mutex);
-        // Kept to the jobs in flight, however many a long-lived group starts.
-        std::erase_if(m_jobs, [](const std::shared_ptr<detail::Job>& j) { return j->finished(); });
-        m_jobs.push_back(job);
-    }
-    detail::queueForWorker(std::move(job)); // when no worker takes it, whoever asks runs it
+    const std::lock_guard lock(m_mutex);
+    // Kept to the jobs in flight, however many a long-lived group starts.
+    std::erase_if(m_jobs, [](const Started& started) {
+        const std::shared_ptr<detail::Job> j = started.job.lock();
+        return !j || j->finished();
+    });
+    const bool queued = detail::queueForWorker(job);
+    m_jobs.push_back({job, queued ? nullptr : job}); // one no worker takes is run by whoever asks
 }
 
 void TaskGroup::wait()
 {
-    std::vector<std::shared_ptr<detail::Job>> jobs;
-    {
-        const std::lock_guard lock(m_mutex);
-        jobs = m_jobs;
-    }
-    for (const std::shared_ptr<detail::Job>& job : jobs)
+    for (const std::shared_ptr<detail::Job>& job : jobs())
         job->runOrWait();
 }
 

@@ -131,10 +131,19 @@ template <class Result>
 class Task {
 public:
     Task() = default;
-    Task(Task&&) noexcept = default;
-    Task& operator=(Task&&) noexcept = default;
+    Task(Task&& other) noexcept
+        : m_job(std::exchange(other.m_job, nullptr)), m_take(std::exchange(other.m_take, nullptr))
+    {
+    }
+    Task& operator=(Task&& other) noexcept
+    {
+        m_job = std::exchange(other.m_job, nullptr);
+        m_take = std::exchange(other.m_take, nullptr);
+        return *this;
+    }
 
-    bool valid() const { return bool(m_take); }
+    // False once spent by get(), or moved from.
+    bool valid() const { return m_take != nullptr; }
     // Until the job is done: runs it here when no worker has started it.
     // A job its group dropped is done without a result; get() then raises
     // std::future_error (broken_promise).
@@ -155,9 +164,8 @@ public:
     Result get()
     {
         wait();
-        const std::shared_ptr<detail::Job> job = std::move(m_job);
-        auto take = std::move(m_take);
-        return take(*job);
+        const std::shared_ptr<detail::Job> job = std::exchange(m_job, nullptr);
+        return std::exchange(m_take, nullptr)(*job);
     }
 
 private:
@@ -195,12 +203,24 @@ public:
     // Until every job started so far is done, those no worker has started
     // run here; their errors stay with their tasks.
     void wait();
+    // Drops the jobs started so far that no worker has started, and waits
+    // for those running, as the destructor does; the group may start more.
+    void cancel();
 
 private:
     void start(std::shared_ptr<detail::Job> job);
+    std::vector<std::shared_ptr<detail::Job>> jobs(); // those still held
 
     std::mutex m_mutex; // guards m_jobs
-    std::vector<std::shared_ptr<detail::Job>> m_jobs; // not known to be done
+    // Not known to be done. Held weakly when the workers' queue took it: a
+    // job is kept by its task and, until it has run, by the queue, so a
+    // result nobody will take goes with the last of them, not with the
+    // group. One no worker could take is held here, for whoever asks.
+    struct Started {
+        std::weak_ptr<detail::Job> job;
+        std::shared_ptr<detail::Job> unqueued;
+    };
+    std::vector<Started> m_jobs;
 };
 
 // Runs `work` on a worker, and nobody waits for it: for a request that may

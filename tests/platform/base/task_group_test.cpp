@@ -58,8 +58,12 @@ TEST(TaskGroup, everyJobsResultComesBackInItsOwnTask)
     std::vector<Task<std::string>> results;
     for (int i = 0; i < 500; ++i)
         results.push_back(group.run([i] { return std::string(size_t(i % 7 + 1), char('a' + i % 26)); }));
-    for (int i = 0; i < 500; ++i)
-        EXPECT_EQ(results[size_t(i)].get(), std::string(size_t(i % 7 + 1), char('a' + i % 26))) << "job " << i;
+    for (int i = 0; i < 500; ++i) {
+        Task<std::string> task = std::move(results[size_t(i)]);
+        EXPECT_FALSE(results[size_t(i)].valid()) << "job " << i;
+        EXPECT_EQ(task.get(), std::string(size_t(i % 7 + 1), char('a' + i % 26))) << "job " << i;
+        EXPECT_FALSE(task.valid()) << "job " << i; // spent
+    }
 }
 
 TEST(TaskGroup, aFailingJobsExceptionReachesItsTaskAlone)
