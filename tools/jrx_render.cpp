@@ -4,7 +4,7 @@
 // with Pango and Cairo, and reads pictures without one.
 //
 // The program itself holds the services (Qt Core, libpq); the engine and its
-// libraries come in from jrx-render-engine.so on a thread of their own, with
+// libraries come in from jrx-render-engine.so on a worker (task_group.h), with
 // the template and its fonts, while the library starts and waits for the
 // database's answers.
 #include "render_engine.h"

@@ -38,13 +38,13 @@ public:
     // The instance, once the preparation started below is done (work of it
     // no worker has started is done here).
     static TextLayouts& shared();
-    // Makes the instance on a thread of its own: fontconfig reads its
+    // Sets the instance up on the process's workers: fontconfig reads its
     // configuration, and Pango the dictionary it breaks Thai lines with,
     // which the first report otherwise waits for (about 15 ms). A program
     // that will render calls it first, so that its own waits (the
     // database's answers) overlap that work; later calls do nothing.
     static void prepareInBackground();
-    // Resolves, on that thread too, the fonts the template's texts are written
+    // Resolves, on the workers too, the fonts the template's texts are written
     // in. To fontconfig each family, size and weight is a face of its own and
     // its fallbacks, found by sorting every installed font against it (a few
     // milliseconds each); resolved here, several at once, laying out the
