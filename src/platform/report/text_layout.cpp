@@ -79,9 +79,7 @@ struct TextLayouts::Private {
         ShapedText shaped = ahead.take(key);
         if (!shaped.layout) {
             makeFirstMap();
-            FontMap& map = *maps[mapOfFace.value(FaceKey(item.font), 0)];
-            const std::lock_guard use(map.lock());
-            shaped = {map.shape(item), &map};
+            shaped = shapeIn(*maps[mapOfFace.value(FaceKey(item.font), 0)], item);
         }
         if (cache.full(key.text.size(), ahead.askedCount())) {
             cache.clear();
@@ -107,14 +105,22 @@ TaskGroup& TextLayouts::preparation()
     return group;
 }
 
-// With the instance's lock, then the layout's map's lock held: f(layout).
+// With the instance's lock, then the layout's map's lock held: f(shaped).
 template <class F>
 auto TextLayouts::withLayout(const TextItem& item, F f)
 {
     const std::lock_guard lock(d->lock);
     const ShapedText shaped = d->layout(item);
     const std::lock_guard use(shaped.map->lock());
-    return f(shaped.layout);
+    return f(shaped);
+}
+
+// With the instance's lock held: f(shaped), for its measures alone.
+template <class F>
+auto TextLayouts::withMeasures(const TextItem& item, F f)
+{
+    const std::lock_guard lock(d->lock);
+    return f(d->layout(item));
 }
 
 namespace {
@@ -162,10 +168,8 @@ struct Placement {
     }
 };
 
-Placement placementOf(PangoLayout* l, const TextItem& item)
+Placement placementOf(const PangoRectangle& logical, const TextItem& item)
 {
-    PangoRectangle logical;
-    pango_layout_get_extents(l, nullptr, &logical);
     Placement p{item.box.left(), item.box.top(), double(logical.width) / PANGO_SCALE,
                 double(logical.height) / PANGO_SCALE};
     if (!item.wordWrap) {
@@ -247,23 +251,18 @@ void TextLayouts::shapeAhead(const TextItem& item)
 
 double TextLayouts::height(const TextItem& item)
 {
-    return withLayout(item, [](PangoLayout* l) {
-        PangoRectangle logical;
-        pango_layout_get_extents(l, nullptr, &logical);
-        return double(logical.height) / PANGO_SCALE;
-    });
+    return withMeasures(item, [](const ShapedText& shaped) { return double(shaped.logical.height) / PANGO_SCALE; });
 }
 
 bool TextLayouts::fits(const TextItem& item)
 {
     // What is drawn, not the line spacing around it: a line a little taller
     // than its box loses nothing when its letters stay inside.
-    return withLayout(item, [&item](PangoLayout* l) {
-        const Placement p = placementOf(l, item);
+    return withMeasures(item, [&item](const ShapedText& shaped) {
+        const Placement p = placementOf(shaped.logical, item);
         if (!p.outside(item.box))
             return true; // not even clipped
-        PangoRectangle ink;
-        pango_layout_get_extents(l, &ink, nullptr);
+        const PangoRectangle& ink = shaped.ink;
         const Placement drawn{p.x + double(ink.x) / PANGO_SCALE, p.y + double(ink.y) / PANGO_SCALE,
                               double(ink.width) / PANGO_SCALE, double(ink.height) / PANGO_SCALE};
         return !drawn.outside(item.box);
@@ -276,8 +275,8 @@ void TextLayouts::draw(cairo_t* cr, const TextItem& item)
 {
     if (item.text.isEmpty())
         return;
-    withLayout(item, [cr, &item](PangoLayout* l) {
-        const Placement p = placementOf(l, item);
+    withLayout(item, [cr, &item](const ShapedText& shaped) {
+        const Placement p = placementOf(shaped.logical, item);
         cairo_save(cr);
         // Text that overflows its box is cut at the box, with a little slack so
         // marks above and below Thai letters stay whole. Most texts fit, and
@@ -288,23 +287,23 @@ void TextLayouts::draw(cairo_t* cr, const TextItem& item)
         }
         cairo_set_source_rgba(cr, item.color.redF(), item.color.greenF(), item.color.blueF(), item.color.alphaF());
         cairo_move_to(cr, p.x, p.y);
-        pango_cairo_show_layout(cr, l);
+        pango_cairo_show_layout(cr, shaped.layout);
         cairo_restore(cr);
     });
 }
 
 void TextLayouts::render(PangoRenderer* renderer, const TextItem& item)
 {
-    withLayout(item, [renderer, &item](PangoLayout* l) {
-        const Placement p = placementOf(l, item);
-        pango_renderer_draw_layout(renderer, l, int(std::lround(p.x * PANGO_SCALE)),
+    withLayout(item, [renderer, &item](const ShapedText& shaped) {
+        const Placement p = placementOf(shaped.logical, item);
+        pango_renderer_draw_layout(renderer, shaped.layout, int(std::lround(p.x * PANGO_SCALE)),
                                    int(std::lround(p.y * PANGO_SCALE)));
     });
 }
 
 std::vector<TextLayouts::Line> TextLayouts::lines(const TextItem& item)
 {
-    return withLayout(item, linesOf);
+    return withLayout(item, [](const ShapedText& shaped) { return linesOf(shaped.layout); });
 }
 
 std::pair<QString, QString> TextLayouts::cutBeforeLine(const TextItem& item, int line)

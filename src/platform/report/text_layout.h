@@ -106,6 +106,8 @@ private:
     static TaskGroup& preparation(); // what prepareInBackground() started
     template <class F>
     auto withLayout(const TextItem& item, F f);
+    template <class F>
+    auto withMeasures(const TextItem& item, F f);
     struct Private;
     Private* d;
 };

@@ -17,6 +17,14 @@ LayoutKey::LayoutKey(const TextItem& item)
 {
 }
 
+ShapedText shapeIn(FontMap& map, const TextItem& item)
+{
+    const std::lock_guard use(map.lock());
+    ShapedText shaped{map.shape(item), &map};
+    pango_layout_get_extents(shaped.layout, &shaped.ink, &shaped.logical);
+    return shaped;
+}
+
 void release(ShapedText text)
 {
     if (!text.layout)

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QString>
+#include <pango/pango-types.h>
 
 typedef struct _PangoLayout PangoLayout;
 
@@ -33,11 +34,18 @@ inline size_t qHash(const LayoutKey& k, size_t seed = 0)
 }
 
 // A shaped text: the layout (a reference of its own) and the font map it was
-// made with, whose lock it is used and released under.
+// made with, whose lock it is used and released under, and its measures,
+// taken when it was shaped, which may be read without that lock: texts are
+// measured while the maps that shaped them ahead shape others.
 struct ShapedText {
     PangoLayout* layout = nullptr;
     FontMap* map = nullptr;
+    PangoRectangle ink{};
+    PangoRectangle logical{};
 };
+
+// The item shaped and measured in the map, under its lock.
+ShapedText shapeIn(FontMap& map, const TextItem& item);
 
 // The layouts shaped so far, so that what preparation measured is drawn to
 // the PDF and to every JPEG page without being shaped again. Bounded: when

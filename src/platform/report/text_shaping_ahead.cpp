@@ -1,7 +1,5 @@
 #include "platform/report/text_shaping_ahead.h"
 
-#include <pango/pango.h>
-
 namespace jrx::report {
 namespace {
 
@@ -107,15 +105,9 @@ void ShapingAhead::shape(size_t slot)
                 continue;
             job->started = true;
         }
-        ShapedText shaped{nullptr, &own};
-        {
-            const std::lock_guard use(own.lock());
-            shaped.layout = own.shape(job->item);
-            // Measured here, once: what the owner asks later reads these
-            // measures and shapes nothing on this map.
-            PangoRectangle ink, logical;
-            pango_layout_get_extents(shaped.layout, &ink, &logical);
-        }
+        // Measured here, once: what the owner asks later reads these
+        // measures and shapes nothing on this map.
+        const ShapedText shaped = shapeIn(own, job->item);
         {
             const std::lock_guard lock(m_mutex);
             job->shaped = shaped;
