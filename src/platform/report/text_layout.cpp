@@ -79,7 +79,7 @@ struct TextLayouts::Private {
         ShapedText shaped = ahead.take(key);
         if (!shaped.layout) {
             makeFirstMap();
-            shaped = shapeIn(*maps[mapOfFace.value(FaceKey(item.font), 0)], item);
+            shaped = shapeIn(*maps[mapOfFace.value(FaceKey(item.font), 0)], item, false);
         }
         if (cache.full(key.text.size(), ahead.askedCount())) {
             cache.clear();
@@ -262,7 +262,13 @@ bool TextLayouts::fits(const TextItem& item)
         const Placement p = placementOf(shaped.logical, item);
         if (!p.outside(item.box))
             return true; // not even clipped
-        const PangoRectangle& ink = shaped.ink;
+        PangoRectangle ink;
+        if (shaped.ink) {
+            ink = *shaped.ink;
+        } else {
+            const std::lock_guard use(shaped.map->lock());
+            pango_layout_get_extents(shaped.layout, &ink, nullptr);
+        }
         const Placement drawn{p.x + double(ink.x) / PANGO_SCALE, p.y + double(ink.y) / PANGO_SCALE,
                               double(ink.width) / PANGO_SCALE, double(ink.height) / PANGO_SCALE};
         return !drawn.outside(item.box);

@@ -17,11 +17,16 @@ LayoutKey::LayoutKey(const TextItem& item)
 {
 }
 
-ShapedText shapeIn(FontMap& map, const TextItem& item)
+ShapedText shapeIn(FontMap& map, const TextItem& item, bool ink)
 {
     const std::lock_guard use(map.lock());
     ShapedText shaped{map.shape(item), &map};
-    pango_layout_get_extents(shaped.layout, &shaped.ink, &shaped.logical);
+    if (ink) {
+        shaped.ink.emplace();
+        pango_layout_get_extents(shaped.layout, &*shaped.ink, &shaped.logical);
+    } else {
+        pango_layout_get_extents(shaped.layout, nullptr, &shaped.logical);
+    }
     return shaped;
 }
 

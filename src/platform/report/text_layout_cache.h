@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QString>
+#include <optional>
 #include <pango/pango-types.h>
 
 typedef struct _PangoLayout PangoLayout;
@@ -40,12 +41,15 @@ inline size_t qHash(const LayoutKey& k, size_t seed = 0)
 struct ShapedText {
     PangoLayout* layout = nullptr;
     FontMap* map = nullptr;
-    PangoRectangle ink{};
     PangoRectangle logical{};
+    // What its letters cover, when taken: working it out reads every
+    // glyph's outline, which most texts never need.
+    std::optional<PangoRectangle> ink;
 };
 
-// The item shaped and measured in the map, under its lock.
-ShapedText shapeIn(FontMap& map, const TextItem& item);
+// The item shaped and measured in the map, under its lock; with `ink`, what
+// its letters cover too.
+ShapedText shapeIn(FontMap& map, const TextItem& item, bool ink);
 
 // The layouts shaped so far, so that what preparation measured is drawn to
 // the PDF and to every JPEG page without being shaped again. Bounded: when

@@ -20,10 +20,12 @@ namespace jrx::report {
 // Threads. The owner (the thread holding TextLayouts' lock) asks and takes
 // texts; up to `shapers` jobs shape them, each in a font map of its own slot
 // (made and set up by the slot's first job, then kept), one text at a time
-// under that map's lock. A job ends when no text is left; asking more starts
-// jobs for the free slots again. A text no job has started when it is
-// needed is taken back, and the owner shapes it where it is needed, so
-// nothing ever waits for a worker.
+// under that map's lock. A job ends when no text has come for a while;
+// asking more starts jobs for the free slots again. A text no job has
+// started when it is needed is taken back, and the owner shapes it where it
+// is needed, so nothing ever waits for a worker. Each text's state is an
+// atomic of its own, so the owner takes the jobs' lock only to hand texts
+// over, a few dozen at a time.
 //
 // Ownership. Texts asked and not yet taken are the owner's until forgotten;
 // a layout taken is the taker's reference. Going, it drops what is still
@@ -55,7 +57,8 @@ public:
 private:
     struct Job;
     void handOver();
-    void startJobs(); // for the slots where none runs
+    std::vector<size_t> takeFreeSlots(); // with m_mutex held: marked busy
+    void startJobs(const std::vector<size_t>& freed);
     void shape(size_t slot);
 
     // Set by start() before any job runs, then only read.
@@ -68,10 +71,12 @@ private:
     QSet<FaceKey> m_faces;
     QHash<LayoutKey, std::shared_ptr<Job>> m_asked;
     std::vector<std::shared_ptr<Job>> m_batch; // asked, not yet handed over
-    std::mutex m_mutex; // guards what follows, and every Job's state
-    std::condition_variable m_shaped;
+    std::mutex m_mutex; // guards what follows (a text's own state is atomic)
+    std::condition_variable m_askedMore; // texts are queued, or the jobs are to end
     std::deque<std::shared_ptr<Job>> m_queue;
     std::vector<bool> m_busy; // of each slot: a job runs or waits for a worker
+    size_t m_idle = 0; // jobs waiting for texts
+    bool m_stopping = false;
     TaskGroup m_jobs; // last, so that it ends the jobs before the rest goes
 };
 
