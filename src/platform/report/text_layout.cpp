@@ -137,26 +137,6 @@ void loadThaiWordBreaks()
                         int(std::size(attrs)));
 }
 
-std::vector<TextLayouts::Line> linesOf(PangoLayout* l)
-{
-    PangoRectangle logical;
-    pango_layout_get_extents(l, nullptr, &logical);
-    const char* text = pango_layout_get_text(l);
-    std::vector<TextLayouts::Line> out;
-    PangoLayoutIter* it = pango_layout_get_iter(l);
-    do {
-        PangoRectangle line;
-        pango_layout_iter_get_line_extents(it, nullptr, &line);
-        const int startByte = pango_layout_iter_get_index(it);
-        // Counted in code points of the plain text: cutBeforeLine() walks
-        // markup by characters.
-        out.push_back({double(line.y + line.height - logical.y) / PANGO_SCALE,
-                       int(QString::fromUtf8(text, startByte).toUcs4().size())});
-    } while (pango_layout_iter_next_line(it));
-    pango_layout_iter_free(it);
-    return out;
-}
-
 // Where draw() puts the layout's top-left corner, and the layout's size.
 struct Placement {
     double x, y, width, height;
@@ -309,6 +289,12 @@ void TextLayouts::render(PangoRenderer* renderer, const TextItem& item)
 
 std::vector<TextLayouts::Line> TextLayouts::lines(const TextItem& item)
 {
+    {
+        const std::lock_guard lock(d->lock);
+        const ShapedText shaped = d->layout(item);
+        if (shaped.lines)
+            return *shaped.lines;
+    }
     return withLayout(item, [](const ShapedText& shaped) { return linesOf(shaped.layout); });
 }
 

@@ -17,17 +17,40 @@ LayoutKey::LayoutKey(const TextItem& item)
 {
 }
 
-ShapedText shapeIn(FontMap& map, const TextItem& item, bool ink)
+ShapedText shapeIn(FontMap& map, const TextItem& item, bool all)
 {
     const std::lock_guard use(map.lock());
-    ShapedText shaped{map.shape(item), &map};
-    if (ink) {
+    ShapedText shaped;
+    shaped.layout = map.shape(item);
+    shaped.map = &map;
+    if (all) {
         shaped.ink.emplace();
         pango_layout_get_extents(shaped.layout, &*shaped.ink, &shaped.logical);
+        shaped.lines = linesOf(shaped.layout);
     } else {
         pango_layout_get_extents(shaped.layout, nullptr, &shaped.logical);
     }
     return shaped;
+}
+
+std::vector<TextLayouts::Line> linesOf(PangoLayout* l)
+{
+    PangoRectangle logical;
+    pango_layout_get_extents(l, nullptr, &logical);
+    const char* text = pango_layout_get_text(l);
+    std::vector<TextLayouts::Line> out;
+    PangoLayoutIter* it = pango_layout_get_iter(l);
+    do {
+        PangoRectangle line;
+        pango_layout_iter_get_line_extents(it, nullptr, &line);
+        const int startByte = pango_layout_iter_get_index(it);
+        // Counted in code points of the plain text: cutBeforeLine() walks
+        // markup by characters.
+        out.push_back({double(line.y + line.height - logical.y) / PANGO_SCALE,
+                       int(QString::fromUtf8(text, startByte).toUcs4().size())});
+    } while (pango_layout_iter_next_line(it));
+    pango_layout_iter_free(it);
+    return out;
 }
 
 void release(ShapedText text)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/report/document.h"
+#include "platform/report/text_layout.h"
 
 #include <QHash>
 #include <QString>
@@ -42,14 +43,18 @@ struct ShapedText {
     PangoLayout* layout = nullptr;
     FontMap* map = nullptr;
     PangoRectangle logical{};
-    // What its letters cover, when taken: working it out reads every
-    // glyph's outline, which most texts never need.
+    // What its letters cover and where its lines end, when taken: working
+    // out the first reads every glyph's outline, which most texts never
+    // need; a text shaped ahead has both taken where it was shaped.
     std::optional<PangoRectangle> ink;
+    std::optional<std::vector<TextLayouts::Line>> lines;
 };
 
-// The item shaped and measured in the map, under its lock; with `ink`, what
-// its letters cover too.
-ShapedText shapeIn(FontMap& map, const TextItem& item, bool ink);
+// The item shaped and measured in the map, under its lock; with `all`, what
+// its letters cover and its lines too.
+ShapedText shapeIn(FontMap& map, const TextItem& item, bool all);
+// The layout's lines, with its map's lock held.
+std::vector<TextLayouts::Line> linesOf(PangoLayout* layout);
 
 // The layouts shaped so far, so that what preparation measured is drawn to
 // the PDF and to every JPEG page without being shaped again. Bounded: when
