@@ -4,7 +4,7 @@
 // with Pango and Cairo, and reads pictures without one.
 //
 // The program itself holds the services (Qt Core, libpq); the engine and its
-// libraries come in from jrx-render-engine.so on a thread of their own, with
+// libraries come in from jrx-render-engine.so on a worker (task_group.h), with
 // the template and its fonts, while the library starts and waits for the
 // database's answers.
 #include "render_engine.h"
@@ -12,12 +12,12 @@
 
 #include "core/ui_services.h"
 #include "platform/base/error.h"
+#include "platform/base/task_group.h"
 #include "printing/library_session.h"
 
 #include <QCoreApplication>
 #include <cstdio>
 #include <cstdlib>
-#include <future>
 #include <malloc.h>
 #include <memory>
 
@@ -69,7 +69,8 @@ int main(int argc, char** argv)
     // Made before the engine's thread starts, so Qt takes this thread for the
     // main one whichever thread makes the first object.
     QCoreApplication app(argc, argv);
-    std::future<jrx::tools::RenderEngine*> loading = std::async(std::launch::async, [&options] {
+    jrx::TaskGroup engineLoading;
+    jrx::Task<jrx::tools::RenderEngine*> loading = engineLoading.run([&options] {
         jrx::tools::RenderEngine& engine = jrx::tools::loadRenderEngine();
         engine.load(options);
         return &engine;

@@ -3,7 +3,7 @@
 // The report engine as jrx-render loads it: jrx-render-engine.so holds the
 // engine (Qt Gui, Pango, Cairo, HarfBuzz, fontconfig, zint, libjpeg-turbo),
 // jrx-render the services, so the process loads the engine's libraries on a
-// thread of its own while the library starts. The services the engine calls
+// worker while the library starts. The services the engine calls
 // are jrx-render's own, exported by it: they exist once in the process.
 #include "render_options.h"
 
@@ -11,13 +11,13 @@ namespace jrx::tools {
 
 class RenderEngine {
 public:
-    // Loads the options' template and has its fonts resolved on a thread of
-    // their own (loadTemplate). Throws jrx::Error.
+    // Loads the options' template and has its fonts resolved on the
+    // process's workers (loadTemplate). Throws jrx::Error.
     virtual void load(const RenderOptions& options) = 0;
     // Prepares the loaded template and writes its files (renderLoaded); for
     // --library once the library is started. Throws jrx::Error.
     virtual void render(const RenderOptions& options) = 0;
-    // Waits until the fonts' thread is done (TextLayouts::finishPreparation).
+    // Waits until the fonts' preparation is done (TextLayouts::finishPreparation).
     virtual void finish() = 0;
 
 protected:

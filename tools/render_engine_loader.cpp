@@ -2,14 +2,12 @@
 #include "render_engine.h"
 
 #include "platform/base/error.h"
+#include "platform/base/task_group.h"
 
 #include <QFileInfo>
 #include <QStringList>
 #include <cstdint>
 #include <dlfcn.h>
-#include <future>
-#include <system_error>
-#include <vector>
 
 namespace jrx::tools {
 namespace {
@@ -27,19 +25,12 @@ QStringList candidates()
 // several milliseconds each: fontconfig reads its configuration and font
 // cache (FcInit), and Pango reads the dictionary it breaks Thai lines with.
 // Their libraries are small and quick to load beside the engine's others (Qt
-// Gui and its chain): loaded first and started on threads of their own, they
-// have done both while the rest of the engine loads, and the engine finds
-// them done. Should one not load, the engine does it itself.
-std::vector<std::future<void>> startFontLibrariesAhead()
+// Gui and its chain): loaded first and started on workers, they have done
+// both while the rest of the engine loads, and the engine finds them done.
+// Should one not load, the engine does it itself.
+void startFontLibrariesAhead(TaskGroup& started)
 {
-    std::vector<std::future<void>> started;
-    const auto start = [&started](auto work) {
-        try {
-            started.push_back(std::async(std::launch::async, work));
-        } catch (const std::system_error&) {
-            // no thread to spare: the engine does it when it needs it
-        }
-    };
+    const auto start = [&started](auto work) { started.run(work); };
     if (void* fontconfig = dlopen("libfontconfig.so.1", RTLD_LAZY | RTLD_LOCAL)) {
         using Init = int (*)();
         if (const auto init = reinterpret_cast<Init>(dlsym(fontconfig, "FcInit")))
@@ -57,7 +48,6 @@ std::vector<std::future<void>> startFontLibrariesAhead()
                 logAttrs(thai, int(sizeof thai) - 1, -1, language("th"), attrs, 4);
             });
     }
-    return started;
 }
 
 RenderEngine& open()
@@ -87,10 +77,10 @@ RenderEngine& open()
 
 RenderEngine& loadRenderEngine()
 {
-    const std::vector<std::future<void>> started = startFontLibrariesAhead();
+    TaskGroup fontLibraries;
+    startFontLibrariesAhead(fontLibraries);
     RenderEngine& engine = open();
-    for (const std::future<void>& done : started)
-        done.wait(); // before the engine's fonts ask, so each is done once
+    fontLibraries.wait(); // before the engine's fonts ask, so each is done once
     return engine;
 }
 

@@ -9,8 +9,8 @@
 
 namespace jrx::tools {
 
-// Loads the template the options name and has its fonts resolved on a
-// thread of their own (TextLayouts::prepareInBackground). Throws jrx::Error
+// Loads the template the options name and has its fonts resolved on the
+// process's workers (TextLayouts::prepareInBackground). Throws jrx::Error
 // when the file is missing or holds no bands.
 report::Template loadTemplate(const RenderOptions& options);
 

@@ -1,14 +1,13 @@
 #include "platform/db/connection.h"
 
 #include "platform/base/logging.h"
+#include "platform/base/task_group.h"
 #include "platform/db/db_error.h"
 #include "platform/db/driver.h"
 #include "platform/db/statement_kind.h"
 
-#include <future>
 #include <mutex>
 #include <optional>
-#include <system_error>
 #include <vector>
 
 namespace jrx::db {
@@ -16,11 +15,14 @@ namespace {
 
 struct SessionMadeAhead {
     ConnectionSettings settings;
-    std::future<std::unique_ptr<Driver>> driver;
+    Task<std::unique_ptr<Driver>> driver; // connected on a worker, or by whoever takes it first
 };
 
-std::mutex madeAheadLock;
+std::mutex madeAheadLock; // guards madeAhead
 std::vector<SessionMadeAhead> madeAhead;
+// Destroyed before the sessions, at the process's end: a connect no worker
+// has started is dropped, one under way ends first.
+TaskGroup connectingAhead;
 
 std::unique_ptr<Driver> openDriver(const ConnectionSettings& settings)
 {
@@ -30,7 +32,7 @@ std::unique_ptr<Driver> openDriver(const ConnectionSettings& settings)
 }
 
 // The session made ahead with these settings, if any; the caller waits for it.
-std::optional<std::future<std::unique_ptr<Driver>>> takeMadeAhead(const ConnectionSettings& settings)
+std::optional<Task<std::unique_ptr<Driver>>> takeMadeAhead(const ConnectionSettings& settings)
 {
     const std::lock_guard lock(madeAheadLock);
     for (auto it = madeAhead.begin(); it != madeAhead.end(); ++it) {
@@ -67,11 +69,7 @@ void connectAhead(const ConnectionSettings& settings)
     if (settings.loginPrompt)
         return;
     const std::lock_guard lock(madeAheadLock);
-    try {
-        madeAhead.push_back({settings, std::async(std::launch::async, openDriver, settings)});
-    } catch (const std::system_error&) {
-        // No thread to spare: the connection's own open() connects it then.
-    }
+    madeAhead.push_back({settings, connectingAhead.run([settings] { return openDriver(settings); })});
 }
 
 void dropConnectionsMadeAhead() noexcept
@@ -81,13 +79,10 @@ void dropConnectionsMadeAhead() noexcept
         const std::lock_guard lock(madeAheadLock);
         dropped.swap(madeAhead);
     }
-    for (SessionMadeAhead& session : dropped) {
-        try {
-            session.driver.get(); // closes it
-        } catch (...) {
-            // Nobody asked for this session, so its failure concerns nobody.
-        }
-    }
+    // Nobody asked for these sessions, so their failures concern nobody; a
+    // session made goes with its task.
+    for (SessionMadeAhead& session : dropped)
+        session.driver.drop();
 }
 
 Connection::Connection(QObject* owner) : QObject(owner)

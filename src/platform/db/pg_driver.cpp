@@ -1,6 +1,7 @@
 #include "platform/db/pg_driver.h"
 
 #include "platform/base/logging.h"
+#include "platform/base/task_group.h"
 #include "platform/db/cell_value.h"
 #include "platform/db/db_error.h"
 
@@ -18,10 +19,9 @@
 #include <chrono>
 #include <climits>
 #include <functional>
+#include <memory>
 #include <new>
 #include <optional>
-#include <system_error>
-#include <thread>
 
 namespace jrx::db {
 
@@ -157,21 +157,17 @@ bool readAnswers(PGconn* conn, std::optional<Clock::time_point> deadline, bool p
 
 // Asks the server to cancel the session's statement. The request goes on a
 // link of its own, which may be as stalled as the session's, so nobody waits
-// for it.
+// for it; it owns its cancel object.
 void cancelInBackground(PGconn* conn)
 {
     PGcancel* cancel = PQgetCancel(conn);
     if (!cancel)
         return;
-    try {
-        std::thread([cancel] {
-            char reason[256];
-            PQcancel(cancel, reason, sizeof reason);
-            PQfreeCancel(cancel);
-        }).detach();
-    } catch (const std::system_error&) {
-        PQfreeCancel(cancel);
-    }
+    const std::shared_ptr<PGcancel> owned(cancel, PQfreeCancel);
+    runUnwaited([owned] {
+        char reason[256];
+        PQcancel(owned.get(), reason, sizeof reason);
+    });
 }
 
 // Type oids of the catalog (pg_type.dat); they are fixed across versions.

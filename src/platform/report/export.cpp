@@ -1,18 +1,17 @@
 #include "platform/report/export.h"
 
 #include "platform/base/error.h"
-#include "platform/report/on_worker.h"
+#include "platform/base/task_group.h"
 #include "platform/report/page_painter.h"
 #include "platform/report/pdf_export.h"
 
 #include <QSaveFile>
 #include <algorithm>
 #include <cairo.h>
-#include <chrono>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <deque>
-#include <future>
-#include <thread>
 #include <turbojpeg.h>
 #include <unistd.h>
 
@@ -34,17 +33,33 @@ void commit(QSaveFile& file)
         throw Error(QStringLiteral("%1 cannot be written: %2").arg(file.fileName(), file.errorString()));
 }
 
+// The system's reason for errno `error`, in English whatever the process's
+// locale, as the library's own messages are.
+QString systemReason(int error)
+{
+    const char* reason = strerrordesc_np(error);
+    return reason ? QString::fromUtf8(reason) : QStringLiteral("error %1").arg(error);
+}
+
 // Writes all of `bytes` to the file's temporary copy and has the system put
 // them on the disk, which commit() would otherwise wait for: committed later,
 // the file only takes its name. The error names the file and the system's
-// reason ("No space left on device").
+// reason ("No space left on device"), taken here, on the thread that wrote:
+// QFile takes a write the disk had room for only in part for no error, and
+// then reports none ("Unknown error").
 void writeAndSync(QSaveFile& file, const QByteArray& bytes)
 {
-    openForWriting(file);
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw Error(QStringLiteral("%1 cannot be written: %2").arg(file.fileName(), reason));
+    openForWriting(file, QIODevice::WriteOnly | QIODevice::Unbuffered);
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(file.handle(), bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const QString reason = systemReason(n < 0 ? errno : ENOSPC);
+            file.cancelWriting();
+            throw Error(QStringLiteral("%1 cannot be written: %2").arg(file.fileName(), reason));
+        }
+        done += qsizetype(n);
     }
     ::fdatasync(file.handle()); // as commit() does, whose failure to sync is no error either
 }
@@ -161,23 +176,28 @@ QString pageFileName(const QString& path, int pageNumber)
 // Pages are drawn on the thread that writes them, one after another: drawing
 // goes through the process's one text layout cache. Their blank images need
 // nothing shared, so the process's workers make them ahead of the drawing,
-// and likewise encode and store a drawn page while the next pages are drawn. At most this many pages wait; files take their names in
-// page order. A page stored and never committed leaves no file.
+// and likewise encode and store a drawn page while the next pages are drawn.
+// At most `encoders` pages wait; files take their names in page order. Each
+// job owns its image and its file; a page stored and never committed leaves
+// no file.
 struct JpegPages::Private {
     Private(const Document& document, const QString& path) : document(document), path(path) { }
 
     const Document& document;
     QString path;
     size_t pages = 0;
-    size_t encoders = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
+    size_t encoders = std::min<size_t>(workerThreadBudget(), 4);
     size_t drawn = 0;
-    std::deque<std::future<QImage>> blanks; // of the pages after those drawn
-    std::deque<std::future<std::unique_ptr<QSaveFile>>> encoding; // of the pages drawn and not yet written
+    std::deque<Task<QImage>> blanks; // of the pages after those drawn
+    std::deque<Task<std::unique_ptr<QSaveFile>>> encoding; // of the pages drawn and not yet written
+    // Destroyed first: a page no worker has started is dropped, one being
+    // stored ends before its file goes.
+    TaskGroup workers;
 
     void startBlanks(size_t upTo)
     {
         for (size_t page = drawn + blanks.size(); page < std::min(upTo, pages); ++page)
-            blanks.push_back(onWorker([size = document.pages[page].size] { return blankPage(size, kJpegDpi); }));
+            blanks.push_back(workers.run([size = document.pages[page].size] { return blankPage(size, kJpegDpi); }));
     }
 
     void drawNext()
@@ -186,7 +206,7 @@ struct JpegPages::Private {
         QImage image = blanks.front().get();
         blanks.pop_front();
         drawOnto(image, document.pages[drawn], kJpegDpi);
-        encoding.push_back(onWorker([image = std::move(image), name = pageFileName(path, int(drawn) + 1)] {
+        encoding.push_back(workers.run([image = std::move(image), name = pageFileName(path, int(drawn) + 1)] {
             return encodeAndStore(image, name);
         }));
         ++drawn;
@@ -202,14 +222,7 @@ JpegPages::JpegPages(const Document& document, const QString& path, int maxPages
         d->drawNext();
 }
 
-// A page being stored ends before this returns, so that nothing of it is
-// left; one no worker has started is dropped unstarted.
-JpegPages::~JpegPages()
-{
-    for (std::future<std::unique_ptr<QSaveFile>>& page : d->encoding)
-        if (page.valid() && page.wait_for(std::chrono::seconds(0)) != std::future_status::deferred)
-            page.wait();
-}
+JpegPages::~JpegPages() = default;
 
 QStringList JpegPages::write(const PagesWritten& progress)
 {

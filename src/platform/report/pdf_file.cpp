@@ -2,12 +2,10 @@
 
 #include "platform/base/error.h"
 #include "platform/base/number_text.h"
-#include "platform/report/on_worker.h"
 
 #include <QIODevice>
 #include <algorithm>
 #include <cmath>
-#include <thread>
 #include <zlib.h>
 
 namespace jrx::report {
@@ -63,8 +61,7 @@ char* writeUnitHex(char* to, char16_t unit, const char* digits)
 
 } // namespace
 
-PdfFile::PdfFile(QIODevice& out)
-    : m_out(out), m_compressors(std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8))
+PdfFile::PdfFile(QIODevice& out) : m_out(out), m_compressors(std::min<size_t>(workerThreadBudget(), 8))
 {
     // The second line's bytes above 127 tell transfer programs the file is binary.
     put("%PDF-1.5\n%\xE2\xE3\xCF\xD3\n");
@@ -107,7 +104,7 @@ void PdfFile::write(int number, const QByteArray& value)
 
 void PdfFile::writeStream(int number, const QByteArray& data, const QByteArray& extra)
 {
-    m_queue.push_back({number, extra, onWorker([data] { return compressed(data); })});
+    m_queue.push_back({number, extra, m_compressing.run([data] { return compressed(data); })});
     settle(m_compressors);
 }
 

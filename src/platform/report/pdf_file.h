@@ -1,10 +1,11 @@
 #pragma once
 
+#include "platform/base/task_group.h"
+
 #include <QByteArray>
 #include <QString>
 #include <cstring>
 #include <deque>
-#include <future>
 #include <string_view>
 #include <vector>
 
@@ -49,7 +50,7 @@ private:
     struct Queued {
         int number;
         QByteArray value; // the object, or a stream's entries besides its length and filter
-        std::future<QByteArray> packed; // a stream's compressed bytes; not valid for other objects
+        Task<QByteArray> packed; // a stream's compressed bytes; not valid for other objects
     };
     void settle(size_t waiting);
     void put(const QByteArray& bytes);
@@ -58,6 +59,7 @@ private:
     QIODevice& m_out;
     std::deque<Queued> m_queue;
     size_t m_compressors; // streams compressed at once
+    TaskGroup m_compressing; // each job owns its stream's bytes
     QByteArray m_pending; // written to the device in large pieces
     qint64 m_offset = 0;
     std::vector<qint64> m_offsets; // by object number - 1; -1 until written

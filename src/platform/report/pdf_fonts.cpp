@@ -1,7 +1,7 @@
 #include "platform/report/pdf_fonts.h"
 
 #include "platform/base/error.h"
-#include "platform/report/on_worker.h"
+#include "platform/base/task_group.h"
 #include "platform/report/pdf_file.h"
 
 #include <QMap>
@@ -262,15 +262,17 @@ std::vector<std::pair<int, int>> PdfFonts::objects() const
 
 void PdfFonts::writeAll()
 {
-    // Each face is subset on a thread of its own (a few milliseconds for a
-    // Thai face); the fonts are written in their order.
+    // Each face is subset on a worker (a few milliseconds for a Thai face);
+    // the fonts are written in their order. The subsets read `shown` and the
+    // faces: when one fails, the group ends the others before either goes.
     std::vector<QMap<unsigned, int>> shown(m_fonts.size()); // widths in glyph order
-    std::vector<std::future<QByteArray>> subsets;
+    TaskGroup subsetting;
+    std::vector<Task<QByteArray>> subsets;
     for (size_t i = 0; i < m_fonts.size(); ++i) {
         const Font& f = *m_fonts[i];
         for (const unsigned glyph : f.shownGlyphs)
             shown[i].insert(glyph, f.widths[glyph]);
-        subsets.push_back(onWorker([face = f.face, &glyphs = shown[i]] { return subset(face, glyphs); }));
+        subsets.push_back(subsetting.run([face = f.face, &glyphs = shown[i]] { return subset(face, glyphs); }));
     }
     for (size_t i = 0; i < m_fonts.size(); ++i) {
         const Font& f = *m_fonts[i];

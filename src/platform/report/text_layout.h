@@ -8,6 +8,10 @@
 typedef struct _cairo cairo_t;
 typedef struct _PangoRenderer PangoRenderer;
 
+namespace jrx {
+class TaskGroup;
+}
+
 namespace jrx::report {
 
 // Shapes and draws text with Pango. Layouts are cached by font, box width,
@@ -15,8 +19,13 @@ namespace jrx::report {
 // shaped once. Measuring during preparation and drawing afterwards use the
 // same layouts, which is what keeps every output in agreement.
 //
-// One instance serves the whole process (the library runs on one thread);
-// texts may be shaped ahead on threads of its own, see shapeAhead().
+// The engine keeps one instance for the process: its font maps (each used
+// under a lock of its own, text_font_map.h), its bounded cache of layouts
+// (text_layout_cache.h) and the texts shaped ahead (text_shaping_ahead.h).
+// Any thread may call it; each call holds the instance's lock throughout, so
+// calls from two threads take turns (the print dialog's show step lays out
+// and draws on its thread, the preview later on the user interface's). Its
+// preparation runs on the process's workers, and shared() waits for it.
 class TextLayouts {
 public:
     // The longest text one object may hold, in UTF-16 code units. Wrapping
@@ -26,15 +35,16 @@ public:
     // raises jrx::Error for it, naming its length and how it starts.
     static constexpr qsizetype kMaxLength = 65536;
 
-    // The instance, made by prepareInBackground() (waiting for it) or else here.
+    // The instance, once the preparation started below is done (work of it
+    // no worker has started is done here).
     static TextLayouts& shared();
-    // Makes the instance on a thread of its own: fontconfig reads its
+    // Sets the instance up on the process's workers: fontconfig reads its
     // configuration, and Pango the dictionary it breaks Thai lines with,
     // which the first report otherwise waits for (about 15 ms). A program
     // that will render calls it first, so that its own waits (the
     // database's answers) overlap that work; later calls do nothing.
     static void prepareInBackground();
-    // Resolves, on that thread too, the fonts the template's texts are written
+    // Resolves, on the workers too, the fonts the template's texts are written
     // in. To fontconfig each family, size and weight is a face of its own and
     // its fallbacks, found by sorting every installed font against it (a few
     // milliseconds each); resolved here, several at once, laying out the
@@ -42,19 +52,20 @@ public:
     // does nothing: fonts are then resolved where first needed, once per
     // process all the same.
     static void prepareInBackground(const Template& t);
-    // Waits until the work the calls above started is done (at once when
-    // there is none, or when no thread could be spared for it). Whoever
-    // started it calls this before handing control back for good: a
-    // process that exits while that thread still shapes text tears down the
-    // font libraries under it and may crash on its way out.
+    // Waits until the work the calls above started and a worker took is
+    // done, and drops the rest (at once when there is none). Whoever started
+    // it calls this before handing control back for good: a process that
+    // exits while a worker still finds faces tears down the font libraries
+    // under it and may crash on its way out.
     static void finishPreparation();
 
-    // Starts shaping the text on another thread when its face was found for
-    // that in advance (the faces of the texts data bands repeat on every row,
-    // by prepareInBackground(t)); otherwise does nothing. The calls below
-    // then take that layout, waiting for it if need be: the results are
-    // those of shaping here. Shaped ahead, texts of many rows are shaped at
-    // once while the rows are worked out.
+    // Starts shaping the text on a worker when its face was found for that
+    // in advance (the faces of the texts data bands repeat on every row, by
+    // prepareInBackground(t)); otherwise does nothing. The calls below then
+    // take that layout, waiting for it if a worker is at it, or shaping it
+    // here if none has started: the results are those of shaping here.
+    // Shaped ahead, texts of many rows are shaped at once while the rows are
+    // worked out.
     void shapeAhead(const TextItem& item);
 
     // The height in points the text needs when laid out in item.box's width.
@@ -91,6 +102,12 @@ public:
 
 private:
     TextLayouts();
+    static TextLayouts& instance(); // made on first use, and without waiting
+    static TaskGroup& preparation(); // what prepareInBackground() started
+    template <class F>
+    auto withLayout(const TextItem& item, F f);
+    template <class F>
+    auto withMeasures(const TextItem& item, F f);
     struct Private;
     Private* d;
 };

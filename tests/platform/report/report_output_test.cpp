@@ -342,18 +342,25 @@ TEST(ReportOutput, JpegPagesDrawnAheadAreWrittenOnlyWhenAsked)
     }
 }
 
-// A small file system of its own that is full; mounting one needs root.
+// A small file system of its own that is full but for `roomLeft` bytes
+// (whole 4 KB blocks); mounting one needs root. With room for part of a
+// file, the write that fills the disk takes only some of the bytes and the
+// next one fails.
 class FullFolder {
 public:
-    FullFolder() : m_path(test::scratchDir(QStringLiteral("full")))
+    explicit FullFolder(const QString& name, int roomLeft = 0) : m_path(test::scratchDir(name))
     {
-        m_mounted = QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=16k", "tmpfs", m_path}) == 0;
+        m_mounted = QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=64k", "tmpfs", m_path}) == 0;
         if (!m_mounted)
             return;
-        QFile filler(m_path + "/filler");
-        if (filler.open(QIODevice::WriteOnly))
-            while (filler.write(QByteArray(4096, 'x')) == 4096 && filler.flush()) {
-            }
+        int blocks = 0;
+        for (;; ++blocks) {
+            QFile filler(m_path + QStringLiteral("/filler.%1").arg(blocks));
+            if (!filler.open(QIODevice::WriteOnly) || filler.write(QByteArray(4096, 'x')) != 4096 || !filler.flush())
+                break;
+        }
+        for (int freed = 0; freed < roomLeft / 4096 && blocks > 0; ++freed)
+            QFile::remove(m_path + QStringLiteral("/filler.%1").arg(--blocks));
     }
     ~FullFolder()
     {
@@ -368,13 +375,17 @@ private:
     bool m_mounted = false;
 };
 
+// Page images are written on the workers: the reason is the system's there
+// too, whether the disk was full before the file or filled up within it.
 TEST(ReportOutput, AFullFolderIsReportedWithTheSystemsReason)
 {
-    const FullFolder full;
-    if (!full.mounted())
+    const FullFolder full(QStringLiteral("full"));
+    const FullFolder nearlyFull(QStringLiteral("nearly-full"), 8192);
+    if (!full.mounted() || !nearlyFull.mounted())
         GTEST_SKIP() << "a file system of the test's own needs root to mount";
     Listing listing(70);
     const Document doc = prepare(test::templateFromText(QString::fromUtf8(kListing)), listing.context);
+    const QString part = nearlyFull.path();
     const struct {
         const char* what;
         std::function<void()> write;
@@ -382,6 +393,9 @@ TEST(ReportOutput, AFullFolderIsReportedWithTheSystemsReason)
     } cases[] = {
         {"PDF", [&] { exportPdf(doc, full.path() + "/D.PDF"); }, full.path() + "/D.PDF"},
         {"JPEG", [&] { exportJpeg(doc, full.path() + "/D.JPG"); }, full.path() + "/D.1.JPG"},
+        {"PDF filling the disk", [&] { exportPdf(doc, part + "/D.PDF"); }, part + "/D.PDF"},
+        // One page, so that it is the one the disk has room for in part.
+        {"JPEG filling the disk", [&] { exportJpeg(doc, part + "/D.JPG", 1); }, part + "/D.1.JPG"},
     };
     for (const auto& c : cases) {
         try {
