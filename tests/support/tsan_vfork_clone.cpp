@@ -6,8 +6,7 @@
 // copy of a process that has lost its other threads; in a child that shares
 // the parent's memory that reset is the parent's. From then on the thread that
 // started the program ignores every lock and wait, so each later hand-over
-// between it and another thread is reported as a race (and the tests using
-// pdftotext, zbarimg or mount reported hundreds).
+// between it and another thread is reported as a race.
 //
 // Such a clone is therefore passed to the C library's clone directly. The
 // child runs on the suspended parent's runtime state, as the parent itself
