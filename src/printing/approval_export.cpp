@@ -1,11 +1,8 @@
 #include "printing/approval_export.h"
 
-#include "platform/base/in_background.h"
 #include "platform/report/export.h"
 #include "platform/report/rows_read_ahead.h"
 #include "printing/report_output.h"
-
-#include <chrono>
 
 namespace jrx::printing {
 namespace {
@@ -33,7 +30,7 @@ QStringList exportApprovalFiles(const ReportOutput& report, const ApprovalFiles&
 ApprovalExportInBackground::ApprovalExportInBackground(const ReportOutput& report, const ApprovalFiles& files)
     : m_report(report), m_files(files), m_rows(report.readRowsAhead())
 {
-    m_written = inBackground([this] {
+    m_written = m_worker.run([this] {
         const OwnerThreadCalls::Finishing finishing(m_ownerThread);
         return writeApprovalFiles(m_report.prepare(*m_rows, m_ownerThread), m_files);
     });
@@ -51,12 +48,12 @@ QStringList ApprovalExportInBackground::finish()
     return m_written.get();
 }
 
-// Work that found no thread runs here, when it is waited for, and hands
-// this thread nothing.
+// A job no worker has started runs here, where the calls it hands over run
+// at once; one a worker runs hands them here until it has finished.
 void ApprovalExportInBackground::waitServing()
 {
-    if (m_written.wait_for(std::chrono::seconds(0)) != std::future_status::deferred)
-        m_ownerThread.serveUntilFinished();
+    m_written.runHereUnlessStarted();
+    m_ownerThread.serveUntilFinished();
     m_written.wait();
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "platform/base/owner_thread_calls.h"
+#include "platform/base/task_group.h"
 #include "printing/approval_files.h"
 
 #include <QStringList>
-#include <future>
 #include <memory>
 
 namespace jrx::report {
@@ -53,7 +53,8 @@ private:
     const ApprovalFiles m_files;
     std::unique_ptr<report::RowsReadAhead> m_rows;
     OwnerThreadCalls m_ownerThread;
-    std::future<QStringList> m_written; // valid until finish()
+    TaskGroup m_worker; // after what its job reads
+    Task<QStringList> m_written; // valid until finish()
 };
 
 } // namespace jrx::printing

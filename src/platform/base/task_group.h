@@ -152,6 +152,13 @@ public:
         if (m_job)
             m_job->runOrWait();
     }
+    // Runs the job here when no worker has started it; returns at once
+    // when one has, without waiting for it.
+    void runHereUnlessStarted() const
+    {
+        if (m_job)
+            m_job->runIfQueued();
+    }
     // Drops the job unless a worker has started it, then waits until it is
     // done; its result, if any, goes with the handle.
     void drop() const
