@@ -66,7 +66,7 @@ DbError lostTransactionError(const QString& statement)
 
 void connectAhead(const ConnectionSettings& settings)
 {
-    if (settings.loginPrompt)
+    if (settings.loginPrompt || !connectsThroughLibpq(settings))
         return;
     const std::lock_guard lock(madeAheadLock);
     madeAhead.push_back({settings, connectingAhead.run([settings] { return openDriver(settings); })});

@@ -119,8 +119,9 @@ private:
 // settings early has it made on a thread of its own meanwhile. The next
 // open() of a Connection whose settings are then equal takes the session
 // over, waiting for it if need be, and raises its failure as its own; nothing
-// is shown or logged before then. Settings with a login prompt are not made
-// ahead.
+// is shown or logged before then. Settings with a login prompt, and those of
+// an ODBC driver (which sets the process's locale while it connects), are
+// not made ahead: their open() connects on its own thread.
 JRX_EXPORT void connectAhead(const ConnectionSettings& settings);
 // Closes the sessions made ahead that no open() took, after waiting for any
 // still connecting.

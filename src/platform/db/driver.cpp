@@ -75,12 +75,17 @@ std::unique_ptr<Driver> makeDriver(const ConnectionSettings& settings)
     if (provider.compare(QLatin1String("SQL Server"), Qt::CaseInsensitive) == 0)
         return std::make_unique<OdbcDriver>(odbcDriver.isEmpty() ? QStringLiteral("FreeTDS") : odbcDriver,
                                             OdbcDriver::Dialect::SqlServer);
-    if (provider.compare(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) == 0) {
-        if (!odbcDriver.isEmpty())
-            return std::make_unique<OdbcDriver>(odbcDriver, OdbcDriver::Dialect::PostgreSql);
+    if (connectsThroughLibpq(settings))
         return std::make_unique<PgDriver>();
-    }
+    if (provider.compare(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) == 0)
+        return std::make_unique<OdbcDriver>(odbcDriver, OdbcDriver::Dialect::PostgreSql);
     throw DbError(QStringLiteral("cannot connect to database: unknown provider \"%1\"").arg(settings.providerName));
+}
+
+bool connectsThroughLibpq(const ConnectionSettings& settings)
+{
+    return settings.providerName.trimmed().compare(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) == 0 &&
+        providerOption(settings, QStringLiteral("ODBC.Driver")).isEmpty();
 }
 
 DbError connectError(const QString& reason, const ConnectionSettings& settings)

@@ -89,6 +89,11 @@ std::unique_ptr<ProcCall> makeRowProcCall(QList<ProcParam> params, std::unique_p
 // The driver a provider name (and the provider option "ODBC.Driver=NAME",
 // which sends any provider through that ODBC driver) calls for.
 std::unique_ptr<Driver> makeDriver(const ConnectionSettings& settings);
+// Whether makeDriver() gives libpq's driver for these settings. Only that
+// one may connect on a thread other than the one that opens: an ODBC driver
+// sets the process's locale while it connects (psqlODBC calls setlocale),
+// which no other thread may see change under it.
+bool connectsThroughLibpq(const ConnectionSettings& settings);
 
 // "cannot connect to database: REASON", with the password blanked out of the
 // driver's reason should it ever appear there.

@@ -61,6 +61,8 @@ protected:
 
 TEST_P(ConnectAheadTest, OpenTakesOverTheSessionMadeAheadWithEqualSettings)
 {
+    if (GetParam() == Via::Odbc)
+        GTEST_SKIP() << "ODBC sessions are not made ahead";
     const ConnectionSettings settings = test::settingsFor(GetParam(), QStringLiteral("shop01"));
     connectAhead(settings);
     const QSet<int> ahead = awaitSessions("shop01", [](const QSet<int>& pids) { return !pids.isEmpty(); });
@@ -76,6 +78,8 @@ TEST_P(ConnectAheadTest, OpenTakesOverTheSessionMadeAheadWithEqualSettings)
 
 TEST_P(ConnectAheadTest, OtherSettingsConnectAfreshAndTheUntakenSessionIsDropped)
 {
+    if (GetParam() == Via::Odbc)
+        GTEST_SKIP() << "ODBC sessions are not made ahead";
     connectAhead(test::settingsFor(GetParam(), QStringLiteral("jrx_config_mkp")));
     const QSet<int> ahead = awaitSessions("jrx_config_mkp", [](const QSet<int>& pids) { return !pids.isEmpty(); });
     ASSERT_EQ(ahead.size(), 1);
@@ -85,6 +89,23 @@ TEST_P(ConnectAheadTest, OtherSettingsConnectAfreshAndTheUntakenSessionIsDropped
 
     dropConnectionsMadeAhead();
     EXPECT_TRUE(awaitSessions("jrx_config_mkp", [](const QSet<int>& pids) { return pids.isEmpty(); }).isEmpty());
+}
+
+// An ODBC driver sets the process's locale while it connects: on a thread
+// of its own it would change it under the thread that opens.
+TEST_P(ConnectAheadTest, OdbcSessionsAreNotMadeAheadButWhereTheyAreOpened)
+{
+    if (GetParam() != Via::Odbc)
+        GTEST_SKIP() << "libpq sessions are made ahead";
+    const ConnectionSettings settings = test::settingsFor(GetParam(), QStringLiteral("shop01"));
+    connectAhead(settings);
+    QThread::msleep(500); // a session made ahead shows within a few milliseconds
+    EXPECT_TRUE(newerSessions("shop01").isEmpty());
+
+    Connection connection;
+    connection.settings() = settings;
+    connection.open();
+    EXPECT_EQ(newerSessions("shop01"), QSet<int>{backendPid(connection)});
 }
 
 TEST_P(ConnectAheadTest, AFailureAheadIsRaisedByOpenWithoutThePassword)
