@@ -1,6 +1,7 @@
 #include "platform/report/prepare.h"
 
 #include "platform/report/data_walk.h"
+#include "platform/report/text_layout.h"
 
 #include <iterator>
 
@@ -12,6 +13,7 @@ Document prepare(const Template& report, const ReportContext& context)
 {
     const QStringList captions =
         report.model().copyCaptions.isEmpty() ? QStringList{QString()} : report.model().copyCaptions;
+    TextLayouts::shared().startDocument();
     Document document;
     for (int i = 0; i < captions.size(); ++i) {
         Document copy = prepareCopy(report.model(), context, {i + 1, captions[i]});

@@ -223,6 +223,12 @@ TextLayouts::~TextLayouts()
     delete d;
 }
 
+void TextLayouts::startDocument()
+{
+    const std::lock_guard lock(d->lock);
+    d->cache.startDocument();
+}
+
 void TextLayouts::shapeAhead(const TextItem& item)
 {
     const std::lock_guard lock(d->lock);

@@ -59,6 +59,11 @@ public:
     // under it and may crash on its way out.
     static void finishPreparation();
 
+    // A document begins: the layouts no text of the last one used are
+    // released, so that the cache holds what documents have in common
+    // (labels, the company's name) and not every text ever printed.
+    void startDocument();
+
     // Starts shaping the text on a worker when its face was found for that
     // in advance (the faces of the texts data bands repeat on every row, by
     // prepareInBackground(t)); otherwise does nothing. The calls below then

@@ -66,6 +66,15 @@ LayoutCache::~LayoutCache()
     clear();
 }
 
+ShapedText LayoutCache::find(const LayoutKey& key)
+{
+    const auto found = m_layouts.find(key);
+    if (found == m_layouts.end())
+        return {};
+    found->lastUsedIn = m_document;
+    return found->text;
+}
+
 bool LayoutCache::full(qsizetype characters, qsizetype elsewhere) const
 {
     return m_layouts.size() + elsewhere >= kMaxLayouts || m_characters + characters > kMaxCharacters;
@@ -74,13 +83,27 @@ bool LayoutCache::full(qsizetype characters, qsizetype elsewhere) const
 void LayoutCache::insert(const LayoutKey& key, ShapedText text)
 {
     m_characters += key.text.size();
-    m_layouts.insert(key, text);
+    m_layouts.insert(key, {text, m_document});
+}
+
+void LayoutCache::startDocument()
+{
+    for (auto it = m_layouts.begin(); it != m_layouts.end();) {
+        if (it->lastUsedIn == m_document) {
+            ++it;
+            continue;
+        }
+        m_characters -= it.key().text.size();
+        release(it->text);
+        it = m_layouts.erase(it);
+    }
+    ++m_document;
 }
 
 void LayoutCache::clear()
 {
-    for (const ShapedText& text : std::as_const(m_layouts))
-        release(text);
+    for (const Entry& entry : std::as_const(m_layouts))
+        release(entry.text);
     m_layouts.clear();
     m_characters = 0;
 }

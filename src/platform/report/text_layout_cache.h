@@ -57,13 +57,15 @@ ShapedText shapeIn(FontMap& map, const TextItem& item, bool all);
 std::vector<TextLayouts::Line> linesOf(PangoLayout* layout);
 
 // The layouts shaped so far, so that what preparation measured is drawn to
-// the PDF and to every JPEG page without being shaped again. Bounded: when
-// it holds kMaxLayouts layouts (about a kilobyte each) or kMaxCharacters
-// characters of text in all, it is emptied before it takes the next, so a
-// process that prints all day keeps at most some tens of megabytes here
-// (an order of a few thousand lines fits whole). Serves one thread at a
-// time, its owner's (TextLayouts holds it under its lock); the font maps of
-// its layouts outlive it.
+// the PDF and to every JPEG page without being shaped again. Bounded twice:
+// when a document begins, the layouts no text of the last one used are
+// released, so a process that prints different documents all day keeps
+// about two documents' texts here; and within one document, when it holds
+// kMaxLayouts layouts (about a kilobyte each) or kMaxCharacters characters
+// of text in all, it is emptied before it takes the next (an order of a few
+// thousand lines fits whole). Serves one thread at a time, its owner's
+// (TextLayouts holds it under its lock); the font maps of its layouts
+// outlive it.
 class LayoutCache {
 public:
     static constexpr qsizetype kMaxLayouts = 32768;
@@ -74,20 +76,28 @@ public:
     LayoutCache(const LayoutCache&) = delete;
     LayoutCache& operator=(const LayoutCache&) = delete;
 
-    // Null when the text is not here.
-    ShapedText find(const LayoutKey& key) const { return m_layouts.value(key); }
+    // Null when the text is not here; a text found is kept for the next
+    // document too.
+    ShapedText find(const LayoutKey& key);
     bool contains(const LayoutKey& key) const { return m_layouts.contains(key); }
     // Whether taking in a text of `characters` more, beside `elsewhere`
     // layouts held for the cache's owner, would go beyond the bounds.
     bool full(qsizetype characters, qsizetype elsewhere) const;
     // Takes the layout's reference.
     void insert(const LayoutKey& key, ShapedText text);
+    // Releases the layouts the document before did not use.
+    void startDocument();
     // Releases every layout, each under its map's lock.
     void clear();
 
 private:
-    QHash<LayoutKey, ShapedText> m_layouts;
+    struct Entry {
+        ShapedText text;
+        quint64 lastUsedIn; // the document that last used it
+    };
+    QHash<LayoutKey, Entry> m_layouts;
     qsizetype m_characters = 0;
+    quint64 m_document = 0;
 };
 
 // Releases a shaped text's reference under its map's lock.
