@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <sys/mman.h>
 #include <turbojpeg.h>
 #include <unistd.h>
 
@@ -100,12 +101,41 @@ QByteArray encodeJpeg(const QImage& image, const QString& name)
     return jpeg;
 }
 
+// A page's pixels in memory mapped for them alone, given back to the system
+// as the image goes. Taken from malloc, the first of these few megabytes to
+// be freed makes glibc map no block of that size any more but carve it from
+// the arena of the thread asking, and each worker's arena then kept a page's
+// worth resident for good: a host opening the print dialog over and over
+// grew by tens of megabytes.
+struct PagePixels {
+    void* start;
+    size_t bytes;
+};
+
+void unmapPixels(void* info)
+{
+    const auto* pixels = static_cast<PagePixels*>(info);
+    munmap(pixels->start, pixels->bytes);
+    delete pixels;
+}
+
 // A page's image, white: a few megabytes of fresh memory, each 4 KB of which
 // costs a page fault when first written (about 2 ms a page in all).
 QImage blankPage(const QSizeF& size, double dotsPerInch)
 {
     const double scale = dotsPerInch / 72.0;
-    QImage image(int(std::lround(size.width() * scale)), int(std::lround(size.height() * scale)), QImage::Format_RGB32);
+    const int width = std::max(1, int(std::lround(size.width() * scale)));
+    const int height = std::max(1, int(std::lround(size.height() * scale)));
+    const qsizetype bytesPerLine = qsizetype(width) * 4;
+    const size_t bytes = size_t(bytesPerLine) * size_t(height);
+    void* start = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (start == MAP_FAILED)
+        throw Error(QStringLiteral("There is no memory for a page image of %1 x %2 pixels: %3")
+                        .arg(width)
+                        .arg(height)
+                        .arg(systemReason(errno)));
+    QImage image(static_cast<uchar*>(start), width, height, bytesPerLine, QImage::Format_RGB32, &unmapPixels,
+                 new PagePixels{start, bytes});
     image.fill(Qt::white);
     const int dotsPerMeter = int(std::lround(dotsPerInch / 0.0254));
     image.setDotsPerMeterX(dotsPerMeter);
