@@ -101,7 +101,10 @@ protected:
     // The texts of the first page of a template made of texts only, in order.
     QStringList firstPageTexts(const QString& xml)
     {
-        const Document doc = prepare(test::templateFromText(xml), context);
+        return firstPageTexts(prepare(test::templateFromText(xml), context));
+    }
+    static QStringList firstPageTexts(const Document& doc)
+    {
         QStringList texts;
         for (const PageItem& item : doc.pages.at(0).items)
             texts << std::get<TextItem>(item).text;
@@ -229,8 +232,9 @@ TEST_F(SalesOrder, DetailQueryRunsOncePerMastersRow)
     // Each run of the detail numbers its rows from a sequence: a run repeated
     // for the same master row shows as numbers that go on where the first
     // run left off. The first master row is current both when its query has
-    // run and when its band starts; the second differs.
-    test::execSql(company(), QStringLiteral("create temporary sequence detail_runs"));
+    // run and when its band starts; the second differs. Rows read ahead for
+    // a preparation on another thread are read once per master row too, and
+    // the host's dataset is read from its copy.
     const QString xml = QStringLiteral(R"(<report version="1">
   <queries>
     <query name="Orders"><sql>select id, sono from sohd where sono in (:a, :b) order by sono</sql>
@@ -241,14 +245,22 @@ TEST_F(SalesOrder, DetailQueryRunsOncePerMastersRow)
       <param name="hd" value='&lt;Orders."id">'/></query>
   </queries>
   <masterData name="Order" dataset="Orders" height="6">
+    <text x="0" y="0" width="100" height="6">[&lt;FrxUserName."code">] ORDER [&lt;Orders."sono">]</text>
     <detailData name="Item" dataset="Items" height="6">
-      <text x="10" y="0" width="100" height="6">[&lt;Orders."sono">] LINE [&lt;Items."sorecno">] COUNTED [&lt;Items."counted">]</text>
+      <text x="10" y="0" width="100" height="6">LINE [&lt;Items."sorecno">] COUNTED [&lt;Items."counted">]</text>
     </detailData>
   </masterData>
 </report>)");
-    EXPECT_EQ(firstPageTexts(xml),
-              QStringList({"SO6900001 LINE 1 COUNTED 1", "SO6900001 LINE 2 COUNTED 2", "SO6900003 LINE 1 COUNTED 3",
-                           "SO6900003 LINE 2 COUNTED 4"}));
+    for (const bool readAhead : {false, true}) {
+        test::execSql(company(), QStringLiteral("drop sequence if exists detail_runs"));
+        test::execSql(company(), QStringLiteral("create temporary sequence detail_runs"));
+        const Template t = test::templateFromText(xml);
+        const QStringList texts = firstPageTexts(readAhead ? preparedOnAnotherThread(t) : prepare(t, context));
+        EXPECT_EQ(texts,
+                  QStringList({"WANNA ORDER SO6900001", "LINE 1 COUNTED 1", "LINE 2 COUNTED 2", "WANNA ORDER SO6900003",
+                               "LINE 1 COUNTED 3", "LINE 2 COUNTED 4"}))
+            << (readAhead ? "read ahead" : "on the connection");
+    }
 }
 
 // The print dialog reads a report's rows on the host's thread and prepares
@@ -268,36 +280,6 @@ TEST_F(SalesOrder, PreparedFromRowsReadAheadOnAnotherThreadIsTheSameDocument)
         EXPECT_EQ(calls.size(), 1) << "Tell_Real_Thai once, from the worker";
         reopenHostsData();
     }
-}
-
-TEST_F(SalesOrder, RowsReadAheadRunEachDetailOncePerMastersRow)
-{
-    test::execSql(company(), QStringLiteral("create temporary sequence detail_runs"));
-    const QString xml = QStringLiteral(R"(<report version="1">
-  <queries>
-    <query name="Orders"><sql>select id, sono from sohd where sono in (:a, :b) order by sono</sql>
-      <param name="a" value="'SO6900001'"/><param name="b" value="'SO6900003'"/></query>
-    <query name="Items" master="Orders">
-      <sql>select sorecno, nextval('detail_runs') as counted
-           from (select sorecno from sodt where sohd = :hd order by sorecno limit 2) lines</sql>
-      <param name="hd" value='&lt;Orders."id">'/></query>
-  </queries>
-  <masterData name="Order" dataset="Orders" height="6">
-    <text x="0" y="0" width="100" height="6">[&lt;FrxUserName."code">] ORDER [&lt;Orders."sono">]</text>
-    <detailData name="Item" dataset="Items" height="6">
-      <text x="10" y="0" width="100" height="6">LINE [&lt;Items."sorecno">] COUNTED [&lt;Items."counted">]</text>
-    </detailData>
-  </masterData>
-</report>)");
-    const Document doc = preparedOnAnotherThread(test::templateFromText(xml));
-    QStringList texts;
-    for (const PageItem& item : doc.pages.at(0).items)
-        texts << std::get<TextItem>(item).text;
-    const QString user = texts.value(0).section(u' ', 0, 0);
-    EXPECT_FALSE(user.isEmpty()) << "the user's row, copied before its query closed";
-    EXPECT_EQ(texts,
-              QStringList({user + " ORDER SO6900001", "LINE 1 COUNTED 1", "LINE 2 COUNTED 2", user + " ORDER SO6900003",
-                           "LINE 1 COUNTED 3", "LINE 2 COUNTED 4"}));
 }
 
 // Rows are read ahead for the parameters a detail's master rows give; a
