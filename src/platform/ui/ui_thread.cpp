@@ -16,7 +16,7 @@ bool onUiThread()
     return !app || app->thread() == QThread::currentThread();
 }
 
-bool showOnUiThread(const QString& what, std::function<void()> show)
+bool showOnUiThread(const QString& what, [[maybe_unused]] std::function<void()> show)
 {
     if (onUiThread())
         return true;

@@ -268,7 +268,7 @@ TEST_F(SalesOrder, DetailQueryRunsOncePerMastersRow)
 // datasets: the pages must be those of a preparation on the connection.
 TEST_F(SalesOrder, PreparedFromRowsReadAheadOnAnotherThreadIsTheSameDocument)
 {
-    for (const QString docNo : {QStringLiteral("SO6900002"), QStringLiteral("SO6900003")}) {
+    for (const QString& docNo : {QStringLiteral("SO6900002"), QStringLiteral("SO6900003")}) {
         const QStringList live = renderPages(docNo);
         calls.clear();
         const Template t = Template::load(test::sourceDir() + QStringLiteral("/templates/sales_order.xml"));

@@ -356,8 +356,8 @@ TEST(MessageBoxes, AskedForOffTheUserInterfaceThreadAreNeverMadeThere)
         shownOn = box->thread();
         clickButton(box, "No");
     });
-    QTest::qWaitFor([&] { return seen->ran; }, 10000);
-    EXPECT_TRUE(seen->ran) << "the box was not shown on the user-interface thread";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return seen->ran; }, 10000))
+        << "the box was not shown on the user-interface thread";
     EXPECT_EQ(shown, QStringLiteral("From a worker?"));
     EXPECT_EQ(shownOn, QCoreApplication::instance()->thread());
 #endif
