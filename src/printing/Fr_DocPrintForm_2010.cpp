@@ -346,9 +346,8 @@ void TFrDocPrintForm_2010::finishApprovalExport()
 {
     const auto exportDone = qScopeGuard([this] { m_approvalExport.reset(); });
     ExportedPageFiles = m_approvalExport->finish();
-    const jrx::printing::ApprovalFiles files(jrx::core::deploymentSettings().approvalDir, GetDocNo);
     qCInfo(jrx::lcReport).noquote() << QStringLiteral("exported form %1, template %2, to %3: %4 page(s) in %5 ms")
-                                           .arg(FormCode, m_exportedTemplate, files.pdfPath())
+                                           .arg(FormCode, m_exportedTemplate, m_approvalExport->files().pdfPath())
                                            .arg(ExportedPageFiles.size())
                                            .arg(m_exportClock.elapsed());
 }

@@ -45,6 +45,7 @@ public:
     // On the thread that made it, once: waits for the worker, serving its
     // calls meanwhile, and returns the page images written.
     QStringList finish();
+    const ApprovalFiles& files() const { return m_files; }
 
 private:
     void waitServing();

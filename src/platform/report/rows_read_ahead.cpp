@@ -7,6 +7,9 @@
 #include "platform/report/report_scope.h"
 #include "platform/report/template.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace jrx::report {
 namespace {
 
@@ -26,6 +29,21 @@ bool hasQueryNamed(const ReportModel& model, const QString& name)
         if (q.name.compare(name, Qt::CaseInsensitive) == 0)
             return true;
     return false;
+}
+
+// The same parameters as when the rows were read: a NaN the server gave is
+// the same NaN again, though it equals nothing.
+bool sameParams(const RowsReadAhead::Params& a, const RowsReadAhead::Params& b)
+{
+    const auto same = [](const std::pair<QString, Value>& x, const std::pair<QString, Value>& y) {
+        if (x.first != y.first)
+            return false;
+        if (x.second.kind() == Value::Kind::Float && y.second.kind() == Value::Kind::Float &&
+            std::isnan(x.second.toFloat()) && std::isnan(y.second.toFloat()))
+            return true;
+        return x.second == y.second;
+    };
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), same);
 }
 
 // Walks every row of every dataset that is a master, so that each detail
@@ -114,7 +132,7 @@ void RowsReadAhead::record(const QueryDef& query, const Params& params, Dataset&
 std::shared_ptr<const TableRows> RowsReadAhead::rows(const QueryDef& query, const Params& params) const
 {
     for (size_t i : m_runsByKey.value(runKey(query, params)))
-        if (m_runs[i].query == &query && m_runs[i].params == params)
+        if (m_runs[i].query == &query && sameParams(m_runs[i].params, params))
             return m_runs[i].rows;
     QStringList shown;
     for (const auto& [name, value] : params)

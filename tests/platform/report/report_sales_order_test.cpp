@@ -282,6 +282,25 @@ TEST_F(SalesOrder, PreparedFromRowsReadAheadOnAnotherThreadIsTheSameDocument)
     }
 }
 
+// A value the server gives that equals nothing, not even itself, still finds
+// the rows read for it.
+TEST_F(SalesOrder, DetailParameterThatIsNotANumberFindsItsRowsReadAhead)
+{
+    const QString xml = QStringLiteral(R"(<report version="1">
+  <queries>
+    <query name="Readings"><sql>select 'NaN'::float8 as x</sql></query>
+    <query name="Echo" master="Readings"><sql>select 'seen' as what where :p::float8 = 'NaN'::float8</sql>
+      <param name="p" value='&lt;Readings."x">'/></query>
+  </queries>
+  <masterData name="Reading" dataset="Readings" height="6">
+    <detailData name="Echoed" dataset="Echo" height="6">
+      <text x="10" y="0" width="100" height="6">[&lt;Echo."what">]</text>
+    </detailData>
+  </masterData>
+</report>)");
+    EXPECT_EQ(firstPageTexts(preparedOnAnotherThread(test::templateFromText(xml))), QStringList{"seen"});
+}
+
 // Rows are read ahead for the parameters a detail's master rows give; a
 // parameter that follows the layout instead cannot be answered from them.
 TEST_F(SalesOrder, DetailParameterFollowingTheLayoutIsAnErrorWhenReadAhead)
