@@ -99,13 +99,24 @@ TEST_P(ConnectAheadTest, OdbcSessionsAreNotMadeAheadButWhereTheyAreOpened)
         GTEST_SKIP() << "libpq sessions are made ahead";
     const ConnectionSettings settings = test::settingsFor(GetParam(), QStringLiteral("shop01"));
     connectAhead(settings);
-    QThread::msleep(500); // a session made ahead shows within a few milliseconds
-    EXPECT_TRUE(newerSessions("shop01").isEmpty());
+    QThread::msleep(500); // a session made ahead starts within a few milliseconds
+    Query before;
+    before.setConnection(observer.get());
+    before.setSql({"select clock_timestamp()::text as at"});
+    before.open();
 
     Connection connection;
     connection.settings() = settings;
     connection.open();
-    EXPECT_EQ(newerSessions("shop01"), QSet<int>{backendPid(connection)});
+    // Other tests' sessions come and go on the same server: only this
+    // session's own start tells.
+    Query started;
+    started.setConnection(observer.get());
+    started.setSql({"select backend_start >= :before::timestamptz as fresh from pg_stat_activity where pid = :pid"});
+    started.setParamText("before", before.fieldAsText("at"));
+    started.setParamInteger("pid", backendPid(connection));
+    started.open();
+    EXPECT_TRUE(started.fieldAsBool("fresh")) << "the session was made before open() was called";
 }
 
 TEST_P(ConnectAheadTest, AFailureAheadIsRaisedByOpenWithoutThePassword)
