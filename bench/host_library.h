@@ -7,7 +7,7 @@
 // number of DocPrintForm are JRX_BENCH_FORM and JRX_BENCH_DOC. A library that
 // cannot be loaded, or lacks a call, ends the program (exit status 2).
 
-#include "JRXLib.h"
+#include "services/JRXLib.h"
 
 #include <QByteArray>
 #include <QString>

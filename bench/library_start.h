@@ -7,8 +7,8 @@
 
 #include "args.h"
 
-#include "company/Fr_DM.h"
-#include "core/startup.h"
+#include "services/company/Fr_DM.h"
+#include "services/core/startup.h"
 
 #include <QString>
 

@@ -10,8 +10,8 @@
 #include "library_start.h"
 #include "loop_timer.h"
 
-#include "JRXLib.h"
-#include "company/Fr_DM.h"
+#include "services/JRXLib.h"
+#include "services/company/Fr_DM.h"
 
 #include <QDate>
 #include <QString>

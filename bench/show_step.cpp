@@ -11,9 +11,9 @@
 #include "args.h"
 #include "library_start.h"
 
-#include "JRXLib.h"
-#include "platform/ui/application.h"
-#include "printing/Fr_DocPrintForm_2010.h"
+#include "services/JRXLib.h"
+#include "ui/printing/Fr_DocPrintForm_2010.h"
+#include "ui/widgets/application.h"
 
 #include <QApplication>
 #include <QDir>

@@ -8,7 +8,7 @@
 // Exit status 0 when the company module was created, 3 when it was not, 2
 // when the library cannot be loaded.
 
-#include "JRXLib.h"
+#include "services/JRXLib.h"
 
 #include <dlfcn.h>
 

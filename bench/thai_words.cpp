@@ -1,7 +1,7 @@
 // The total of a document in Thai words, as the library writes it on its
 // reports, for the peers' HTML pages:  bench-thai-words AMOUNT
 
-#include "utility/U_Utility.h"
+#include "services/utility/U_Utility.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -15,10 +15,10 @@
 #include "args.h"
 #include "library_start.h"
 
-#include "JRXLib.h"
-#include "company/Fr_DM.h"
-#include "platform/db/db_error.h"
-#include "platform/ui/application.h"
+#include "services/JRXLib.h"
+#include "services/company/Fr_DM.h"
+#include "services/db/db_error.h"
+#include "ui/widgets/application.h"
 
 #include <QApplication>
 #include <QDate>

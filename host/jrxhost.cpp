@@ -10,7 +10,7 @@
 // program (../lib), next to this program, and last on the loader's search
 // path; why each place failed is said only when none holds it. Exit status: 0
 // after the calls, 2 when the library cannot be loaded or lacks an export.
-#include "JRXLib.h"
+#include "services/JRXLib.h"
 
 #include <dlfcn.h>
 #include <unistd.h>

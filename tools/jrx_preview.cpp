@@ -2,9 +2,9 @@
 // library's preview window (and written as PDF and JPEG pages when asked).
 #include "render_job.h"
 
-#include "platform/base/error.h"
-#include "platform/report/preview_window.h"
-#include "platform/report/text_layout.h"
+#include "engine/preview/preview_window.h"
+#include "engine/text/text_layout.h"
+#include "services/base/error.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -10,10 +10,10 @@
 #include "render_engine.h"
 #include "render_options.h"
 
-#include "core/ui_services.h"
-#include "platform/base/error.h"
-#include "platform/base/task_group.h"
-#include "printing/library_session.h"
+#include "services/base/error.h"
+#include "services/base/task_group.h"
+#include "services/core/library_session.h"
+#include "services/core/ui_services.h"
 
 #include <QCoreApplication>
 #include <cstdio>

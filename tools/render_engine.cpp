@@ -1,9 +1,9 @@
 // jrx-render-engine.so: the engine's side of render_engine.h.
 #include "render_engine.h"
 
-#include "platform/base/export.h"
-#include "platform/report/text_layout.h"
+#include "engine/text/text_layout.h"
 #include "render_job.h"
+#include "services/base/export.h"
 
 #include <optional>
 

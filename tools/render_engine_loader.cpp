@@ -1,8 +1,8 @@
 // jrx-render's side of render_engine.h: finding and loading the module.
 #include "render_engine.h"
 
-#include "platform/base/error.h"
-#include "platform/base/task_group.h"
+#include "services/base/error.h"
+#include "services/base/task_group.h"
 
 #include <QFileInfo>
 #include <QStringList>

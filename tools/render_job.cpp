@@ -1,12 +1,12 @@
 #include "render_job.h"
 
-#include "platform/base/error.h"
-#include "platform/db/connection.h"
-#include "platform/report/export.h"
-#include "platform/report/prepare.h"
-#include "platform/report/text_layout.h"
-#include "printing/library_session.h"
-#include "printing/report_context.h"
+#include "engine/layout/prepare.h"
+#include "engine/output/file_export.h"
+#include "engine/text/text_layout.h"
+#include "services/base/error.h"
+#include "services/core/library_session.h"
+#include "services/db/connection.h"
+#include "ui/printing/library_report_context.h"
 
 #include <QFileInfo>
 #include <cstdio>

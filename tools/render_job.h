@@ -3,8 +3,8 @@
 // What jrx-render and jrx-preview share: the preparation of a template with
 // what its command line asks for. For template authors and operators: errors
 // name the template position or the failing query.
-#include "platform/report/document.h"
-#include "platform/report/template.h"
+#include "engine/layout/document.h"
+#include "engine/template/template.h"
 #include "render_options.h"
 
 namespace jrx::tools {

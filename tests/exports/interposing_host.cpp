@@ -4,9 +4,9 @@
 // libjrxlib.so, which starts from this program's command line at load, it
 // writes one entry through the library with the remark given as argument 5
 // and prints the address the library recorded with it.
-#include "JRXLib.h"
-#include "company/Fr_DM.h"
-#include "platform/db/query.h"
+#include "services/JRXLib.h"
+#include "services/company/Fr_DM.h"
+#include "services/db/query.h"
 
 #include <QString>
 #include <cstdio>

@@ -1,9 +1,9 @@
 // A host program with a function of its own under the name of one of the
 // library's internal ones, linked against the real libjrxlib.so: the library
 // must still call its own.
-#include "config/config_test_support.h"
+#include "services/config/config_test_support.h"
+#include "services/utility/U_Utility.h"
 #include "support/test_env.h"
-#include "utility/U_Utility.h"
 
 #include <gtest/gtest.h>
 

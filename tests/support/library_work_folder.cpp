@@ -1,6 +1,6 @@
 #include "support/library_work_folder.h"
 
-#include "core/deployment_settings.h"
+#include "services/core/deployment_settings.h"
 #include "support/test_db.h"
 #include "support/test_env.h"
 

@@ -1,6 +1,6 @@
 #include "support/private_pg.h"
 
-#include "platform/db/db_error.h"
+#include "services/db/db_error.h"
 #include "support/test_db.h"
 #include "support/test_env.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/db/connection.h"
+#include "services/db/connection.h"
 
 #include <QString>
 #include <chrono>

@@ -1,7 +1,7 @@
 #include "support/test_db.h"
 
-#include "platform/db/connection.h"
-#include "platform/db/query.h"
+#include "services/db/connection.h"
+#include "services/db/query.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
