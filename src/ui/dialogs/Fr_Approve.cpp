@@ -52,7 +52,18 @@ void showError(const QString& message)
 
 } // namespace
 
-TFrApprove::TFrApprove(QWidget* parent) : QDialog(parent)
+namespace jrx::dialogs {
+
+// What the authorization dialog keeps to itself, at namespace scope so that
+// it stays hidden (a class nested in an exported one is exported with it).
+class ApprovePrivate {
+public:
+    KeyPreview* keyPreview = nullptr;
+};
+
+} // namespace jrx::dialogs
+
+TFrApprove::TFrApprove(QWidget* parent) : QDialog(parent), d(std::make_unique<jrx::dialogs::ApprovePrivate>())
 {
     setObjectName(QStringLiteral("FrApprove"));
     setWindowTitle(QStringLiteral("รายการอนุมัติ"));
@@ -104,8 +115,8 @@ TFrApprove::TFrApprove(QWidget* parent) : QDialog(parent)
                    QStringLiteral("Where (A.ActionListing =:GACTION) AND (A.Username =:GUSER)")},
                   this);
 
-    m_keyPreview = new jrx::dialogs::KeyPreview(this, [this](QKeyEvent* key) { FormKeyDown(key); });
-    m_keyPreview->setEnabled(true);
+    d->keyPreview = new jrx::dialogs::KeyPreview(this, [this](QKeyEvent* key) { FormKeyDown(key); });
+    d->keyPreview->setEnabled(true);
     connect(BtApprove, &QPushButton::clicked, this, jrx::ui::guarded([this] { BtApproveClick(); }));
 }
 

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QString>
 #include <cstdint>
+#include <memory>
 
 class QKeyEvent;
 class QLabel;
@@ -15,7 +16,7 @@ namespace jrx::db {
 class Query;
 }
 namespace jrx::dialogs {
-class KeyPreview;
+class ApprovePrivate;
 }
 
 // The authorization dialog: an authorizer registered for an action in the
@@ -75,5 +76,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    jrx::dialogs::KeyPreview* m_keyPreview = nullptr;
+    // The dialog's own workings, kept out of this header so that they may
+    // change without a host being built again. Owned; what it points at are
+    // Qt children of the dialog.
+    std::unique_ptr<jrx::dialogs::ApprovePrivate> d;
 };

@@ -83,20 +83,164 @@ bool isBlank(const QString& text)
 
 } // namespace
 
-TFrSearch::TFrSearch(QWidget* parent) : QDialog(parent)
+namespace jrx::dialogs {
+
+// What the lookup dialog keeps to itself. It stands at namespace scope, not
+// nested in TFrSearch, so that it stays hidden: a class nested in an exported
+// one is exported with it.
+class SearchPrivate {
+public:
+    explicit SearchPrivate(TFrSearch& form) : form(form) { }
+
+    void buildHeadPanel();
+    void buildGrid();
+    void buildStatusBar();
+    // Gives each registered column of the grid the width DSearch asks for.
+    void applyColumnWidths();
+    void updateLockIndicators(const QKeyEvent* key);
+
+    TFrSearch& form;
+    QLabel* statusPanels[TFrSearch::StatusPanelCount] = {};
+    QSortFilterProxyModel* sorted = nullptr; // the grid's rows in the order of the clicked title
+    KeyPreview* keyPreview = nullptr;
+};
+
+void SearchPrivate::buildHeadPanel()
+{
+    form.PanelHead = new QFrame(&form);
+    form.PanelHead->setObjectName(QStringLiteral("PanelHead"));
+    form.PanelHead->setFixedHeight(34);
+    form.PanelHead->setAutoFillBackground(true);
+    QPalette headPalette = form.PanelHead->palette();
+    headPalette.setColor(QPalette::Window, jrx::ui::fromColorRef(HeadColour));
+    form.PanelHead->setPalette(headPalette);
+
+    form.LbCode = new QLabel(QStringLiteral("รหัส"), form.PanelHead);
+    form.LbCode->setObjectName(QStringLiteral("LbCode"));
+    form.LbCode->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    form.EdCode = new QLineEdit(form.PanelHead);
+    form.EdCode->setObjectName(QStringLiteral("EdCode"));
+    forceUpperCase(form.EdCode);
+    form.BtSearch = makeButton(QStringLiteral("BtSearch"), QStringLiteral("ค้นหา"), form.PanelHead);
+    form.BtOk = makeButton(QStringLiteral("BtOk"), QStringLiteral("เลือก"), form.PanelHead);
+    form.BtCancel = makeButton(QStringLiteral("BtCancel"), QStringLiteral("ยกเลิก"), form.PanelHead);
+
+    auto* head = new QHBoxLayout(form.PanelHead);
+    head->setContentsMargins(6, 4, 6, 4);
+    head->addWidget(form.LbCode);
+    head->addWidget(form.EdCode, 1);
+    head->addWidget(form.BtSearch);
+    head->addStretch();
+    head->addWidget(form.BtOk);
+    head->addWidget(form.BtCancel);
+}
+
+void SearchPrivate::buildGrid()
+{
+    sorted = new QSortFilterProxyModel(&form);
+    sorted->setSourceModel(form.DSearch);
+    sorted->setSortRole(QueryTableModel::SortRole);
+
+    form.GridSearch = new QTableView(&form);
+    form.GridSearch->setObjectName(QStringLiteral("GridSearch"));
+    form.GridSearch->setModel(sorted);
+    form.GridSearch->setItemDelegate(new RowColourDelegate(&form));
+    form.GridSearch->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    form.GridSearch->setSelectionBehavior(QAbstractItemView::SelectRows);
+    form.GridSearch->setSelectionMode(QAbstractItemView::SingleSelection);
+    form.GridSearch->setFocusPolicy(Qt::ClickFocus); // no tab stop
+    form.GridSearch->setAlternatingRowColors(true);
+    form.GridSearch->verticalHeader()->hide();
+    QPalette gridPalette = form.GridSearch->palette();
+    gridPalette.setColor(QPalette::AlternateBase, gridPalette.color(QPalette::ToolTipBase));
+    // The chosen row stays marked while the search box has the focus.
+    for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
+        gridPalette.setColor(QPalette::Inactive, role, gridPalette.color(QPalette::Active, role));
+    form.GridSearch->setPalette(gridPalette);
+
+    QHeaderView* titles = form.GridSearch->horizontalHeader();
+    titles->setDefaultAlignment(Qt::AlignCenter);
+    titles->setSectionsClickable(true);
+    titles->setSectionResizeMode(QHeaderView::Interactive);
+    titles->setStyleSheet(
+        QStringLiteral("QHeaderView::section { background-color: %1; }").arg(jrx::ui::fromColorRef(HeadColour).name()));
+    // Titles sort the rows on the screen; until one is clicked the rows keep
+    // the order of the statement.
+    titles->setSortIndicator(-1, Qt::AscendingOrder);
+    form.GridSearch->setSortingEnabled(true);
+
+    // The row the user sees as current is QSearch's current row. The handler
+    // reaches the dialog, not this part, which goes before the dialog's
+    // children do.
+    QObject::connect(form.GridSearch->selectionModel(), &QItemSelectionModel::currentRowChanged, &form,
+                     jrx::ui::guarded([dialog = &form](const QModelIndex& current) {
+                         if (current.isValid() && dialog->QSearch->active())
+                             dialog->QSearch->moveTo(dialog->modelRow(current.row()));
+                     }));
+    // A double-click counts anywhere on the grid, on a row or not.
+    form.GridSearch->viewport()->installEventFilter(&form);
+}
+
+void SearchPrivate::buildStatusBar()
+{
+    const int textWidth = TFrSearch::statusTextPanelWidth(TFrSearch::ClientWidth + 2 * FormBorder);
+    const int widths[TFrSearch::StatusPanelCount] = {textWidth, textWidth, NumLockPanelWidth, CapsLockPanelWidth, 0};
+    for (int i = 0; i < TFrSearch::StatusPanelCount; ++i) {
+        auto* panel = new QLabel(form.fcStatusBar1);
+        panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        statusPanels[i] = panel;
+        const bool lockIndicator = i == 2 || i == 3;
+        panel->setAlignment(lockIndicator ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
+        if (widths[i] > 0) {
+            panel->setFixedWidth(widths[i]);
+            panel->setAutoFillBackground(true);
+            QPalette face = panel->palette();
+            face.setColor(QPalette::Window, face.color(QPalette::Button));
+            panel->setPalette(face);
+            form.fcStatusBar1->addWidget(panel);
+        } else {
+            form.fcStatusBar1->addWidget(panel, 1);
+        }
+    }
+}
+
+void SearchPrivate::updateLockIndicators(const QKeyEvent* key)
+{
+    // Only X11 reports the lock keys, in the state mask that comes with each
+    // key: Lock for Caps Lock and Mod2 for Num Lock.
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    constexpr quint32 LockMask = 0x02;
+    constexpr quint32 Mod2Mask = 0x10;
+    const quint32 state = key->nativeModifiers();
+    statusPanels[2]->setText(state & Mod2Mask ? QStringLiteral("NUM") : QString());
+    statusPanels[3]->setText(state & LockMask ? QStringLiteral("CAPS") : QString());
+}
+
+void SearchPrivate::applyColumnWidths()
+{
+    const int charWidth = form.GridSearch->fontMetrics().averageCharWidth();
+    for (int column = 0; column < form.DSearch->columnCount(); ++column)
+        if (const int chars = form.DSearch->columnWidthChars(column); chars > 0)
+            form.GridSearch->setColumnWidth(column, chars * charWidth + 2 * charWidth);
+}
+
+} // namespace jrx::dialogs
+
+TFrSearch::TFrSearch(QWidget* parent) : QDialog(parent), d(std::make_unique<jrx::dialogs::SearchPrivate>(*this))
 {
     setObjectName(QStringLiteral("FrSearch"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(ClientWidth, ClientHeight);
 
-    buildHeadPanel();
+    d->buildHeadPanel();
 
     QSearch = new jrx::db::Query(this);
     QSearch->setObjectName(QStringLiteral("QSearch"));
     QSearch->setConnection(DM ? DM->PGDATA : nullptr);
     DSearch = new jrx::dialogs::QueryTableModel(QSearch, this);
     DSearch->setObjectName(QStringLiteral("DSearch"));
-    buildGrid();
+    d->buildGrid();
 
     fcStatusBar1 = new QStatusBar(this);
     fcStatusBar1->setObjectName(QStringLiteral("fcStatusBar1"));
@@ -114,7 +258,7 @@ TFrSearch::TFrSearch(QWidget* parent) : QDialog(parent)
     form->addWidget(GridSearch, 1);
     form->addWidget(fcStatusBar1);
 
-    m_keyPreview = new jrx::dialogs::KeyPreview(this, [this](QKeyEvent* key) { FormKeyDown(key); });
+    d->keyPreview = new jrx::dialogs::KeyPreview(this, [this](QKeyEvent* key) { FormKeyDown(key); });
     connect(BtSearch, &QPushButton::clicked, this, jrx::ui::guarded([this] {
                 if (BtSearchOnClick)
                     BtSearchOnClick();
@@ -126,80 +270,6 @@ TFrSearch::TFrSearch(QWidget* parent) : QDialog(parent)
     FormCreate();
 }
 
-void TFrSearch::buildHeadPanel()
-{
-    PanelHead = new QFrame(this);
-    PanelHead->setObjectName(QStringLiteral("PanelHead"));
-    PanelHead->setFixedHeight(34);
-    PanelHead->setAutoFillBackground(true);
-    QPalette headPalette = PanelHead->palette();
-    headPalette.setColor(QPalette::Window, jrx::ui::fromColorRef(HeadColour));
-    PanelHead->setPalette(headPalette);
-
-    LbCode = new QLabel(QStringLiteral("รหัส"), PanelHead);
-    LbCode->setObjectName(QStringLiteral("LbCode"));
-    LbCode->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    EdCode = new QLineEdit(PanelHead);
-    EdCode->setObjectName(QStringLiteral("EdCode"));
-    jrx::dialogs::forceUpperCase(EdCode);
-    BtSearch = makeButton(QStringLiteral("BtSearch"), QStringLiteral("ค้นหา"), PanelHead);
-    BtOk = makeButton(QStringLiteral("BtOk"), QStringLiteral("เลือก"), PanelHead);
-    BtCancel = makeButton(QStringLiteral("BtCancel"), QStringLiteral("ยกเลิก"), PanelHead);
-
-    auto* head = new QHBoxLayout(PanelHead);
-    head->setContentsMargins(6, 4, 6, 4);
-    head->addWidget(LbCode);
-    head->addWidget(EdCode, 1);
-    head->addWidget(BtSearch);
-    head->addStretch();
-    head->addWidget(BtOk);
-    head->addWidget(BtCancel);
-}
-
-void TFrSearch::buildGrid()
-{
-    m_sorted = new QSortFilterProxyModel(this);
-    m_sorted->setSourceModel(DSearch);
-    m_sorted->setSortRole(jrx::dialogs::QueryTableModel::SortRole);
-
-    GridSearch = new QTableView(this);
-    GridSearch->setObjectName(QStringLiteral("GridSearch"));
-    GridSearch->setModel(m_sorted);
-    GridSearch->setItemDelegate(new RowColourDelegate(this));
-    GridSearch->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    GridSearch->setSelectionBehavior(QAbstractItemView::SelectRows);
-    GridSearch->setSelectionMode(QAbstractItemView::SingleSelection);
-    GridSearch->setFocusPolicy(Qt::ClickFocus); // no tab stop
-    GridSearch->setAlternatingRowColors(true);
-    GridSearch->verticalHeader()->hide();
-    QPalette gridPalette = GridSearch->palette();
-    gridPalette.setColor(QPalette::AlternateBase, gridPalette.color(QPalette::ToolTipBase));
-    // The chosen row stays marked while the search box has the focus.
-    for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
-        gridPalette.setColor(QPalette::Inactive, role, gridPalette.color(QPalette::Active, role));
-    GridSearch->setPalette(gridPalette);
-
-    QHeaderView* titles = GridSearch->horizontalHeader();
-    titles->setDefaultAlignment(Qt::AlignCenter);
-    titles->setSectionsClickable(true);
-    titles->setSectionResizeMode(QHeaderView::Interactive);
-    titles->setStyleSheet(
-        QStringLiteral("QHeaderView::section { background-color: %1; }").arg(jrx::ui::fromColorRef(HeadColour).name()));
-    // Titles sort the rows on the screen; until one is clicked the rows keep
-    // the order of the statement.
-    titles->setSortIndicator(-1, Qt::AscendingOrder);
-    GridSearch->setSortingEnabled(true);
-
-    // The row the user sees as current is QSearch's current row.
-    connect(GridSearch->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            jrx::ui::guarded([this](const QModelIndex& current) {
-                if (current.isValid() && QSearch->active())
-                    QSearch->moveTo(modelRow(current.row()));
-            }));
-    // A double-click counts anywhere on the grid, on a row or not.
-    GridSearch->viewport()->installEventFilter(this);
-}
-
 TFrSearch::~TFrSearch() = default;
 
 void TFrSearch::FormCreate()
@@ -207,7 +277,7 @@ void TFrSearch::FormCreate()
     AlphaBlend = true;
     AlphaBlendValue = 0;
     setWindowOpacity(0.0);
-    buildStatusBar();
+    d->buildStatusBar();
 }
 
 int TFrSearch::statusTextPanelWidth(int formOuterWidth)
@@ -215,45 +285,9 @@ int TFrSearch::statusTextPanelWidth(int formOuterWidth)
     return (formOuterWidth - NumLockPanelWidth - CapsLockPanelWidth) / 2 - 4;
 }
 
-void TFrSearch::buildStatusBar()
-{
-    const int textWidth = statusTextPanelWidth(ClientWidth + 2 * FormBorder);
-    const int widths[StatusPanelCount] = {textWidth, textWidth, NumLockPanelWidth, CapsLockPanelWidth, 0};
-    for (int i = 0; i < StatusPanelCount; ++i) {
-        auto* panel = new QLabel(fcStatusBar1);
-        panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-        m_statusPanels[i] = panel;
-        const bool lockIndicator = i == 2 || i == 3;
-        panel->setAlignment(lockIndicator ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
-        if (widths[i] > 0) {
-            panel->setFixedWidth(widths[i]);
-            panel->setAutoFillBackground(true);
-            QPalette face = panel->palette();
-            face.setColor(QPalette::Window, face.color(QPalette::Button));
-            panel->setPalette(face);
-            fcStatusBar1->addWidget(panel);
-        } else {
-            fcStatusBar1->addWidget(panel, 1);
-        }
-    }
-}
-
 QLabel* TFrSearch::statusPanel(int index) const
 {
-    return index >= 0 && index < StatusPanelCount ? m_statusPanels[index] : nullptr;
-}
-
-void TFrSearch::updateLockIndicators(const QKeyEvent* key)
-{
-    // Only X11 reports the lock keys, in the state mask that comes with each
-    // key: Lock for Caps Lock and Mod2 for Num Lock.
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return;
-    constexpr quint32 LockMask = 0x02;
-    constexpr quint32 Mod2Mask = 0x10;
-    const quint32 state = key->nativeModifiers();
-    statusPanel(2)->setText(state & Mod2Mask ? QStringLiteral("NUM") : QString());
-    statusPanel(3)->setText(state & LockMask ? QStringLiteral("CAPS") : QString());
+    return index >= 0 && index < StatusPanelCount ? d->statusPanels[index] : nullptr;
 }
 
 void TFrSearch::showEvent(QShowEvent* event)
@@ -278,7 +312,7 @@ void TFrSearch::FormShow()
     EdCode->clear();
     if (EdCode->isVisible() && EdCode->isEnabled())
         EdCode->setFocus();
-    m_keyPreview->setEnabled(true);
+    d->keyPreview->setEnabled(true);
     if (AlphaBlend)
         TimerAlphaBlend->start();
     CloseSearch();
@@ -298,7 +332,7 @@ void TFrSearch::TimerAlphaBlendTimer()
 
 void TFrSearch::FormKeyDown(QKeyEvent* key)
 {
-    updateLockIndicators(key);
+    d->updateLockIndicators(key);
     // The controls themselves, not their names: a descendant may rename them.
     const QWidget* focused = focusWidget();
     switch (key->key()) {
@@ -386,35 +420,27 @@ std::optional<int> TFrSearch::GridSearchCalcCellColors(int row) const
 
 int TFrSearch::modelRow(int gridRow) const
 {
-    return m_sorted->mapToSource(m_sorted->index(gridRow, 0)).row();
+    return d->sorted->mapToSource(d->sorted->index(gridRow, 0)).row();
 }
 
 void TFrSearch::OpenSearch()
 {
     QSearch->open();
     DSearch->refresh();
-    applyColumnWidths();
-    if (m_sorted->rowCount() > 0)
-        GridSearch->setCurrentIndex(m_sorted->index(0, 0));
+    d->applyColumnWidths();
+    if (d->sorted->rowCount() > 0)
+        GridSearch->setCurrentIndex(d->sorted->index(0, 0));
 }
 
 void TFrSearch::CloseSearch()
 {
     QSearch->close();
     DSearch->refresh();
-    applyColumnWidths();
+    d->applyColumnWidths();
 }
 
 void TFrSearch::ApplyColumns()
 {
     DSearch->applyColumnList();
-    applyColumnWidths();
-}
-
-void TFrSearch::applyColumnWidths()
-{
-    const int charWidth = GridSearch->fontMetrics().averageCharWidth();
-    for (int column = 0; column < DSearch->columnCount(); ++column)
-        if (const int chars = DSearch->columnWidthChars(column); chars > 0)
-            GridSearch->setColumnWidth(column, chars * charWidth + 2 * charWidth);
+    d->applyColumnWidths();
 }

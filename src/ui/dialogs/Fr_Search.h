@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QFrame;
@@ -12,7 +13,6 @@ class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QSortFilterProxyModel;
 class QStatusBar;
 class QTableView;
 class QTimer;
@@ -20,8 +20,8 @@ namespace jrx::db {
 class Query;
 }
 namespace jrx::dialogs {
-class KeyPreview;
 class QueryTableModel;
+class SearchPrivate;
 } // namespace jrx::dialogs
 
 // The lookup dialog every search of the host suite is built on: a search box,
@@ -123,13 +123,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void buildHeadPanel();
-    void buildGrid();
-    void buildStatusBar();
-    void applyColumnWidths();
-    void updateLockIndicators(const QKeyEvent* key);
-
-    QLabel* m_statusPanels[StatusPanelCount] = {};
-    QSortFilterProxyModel* m_sorted = nullptr;
-    jrx::dialogs::KeyPreview* m_keyPreview = nullptr;
+    // The dialog's own workings, kept out of this header so that they may
+    // change without a host being built again. Owned; what it points at are
+    // Qt children of the dialog.
+    std::unique_ptr<jrx::dialogs::SearchPrivate> d;
 };

@@ -18,7 +18,30 @@ QString orDefault(const QString& text, const QString& fallback)
 
 } // namespace
 
-TFrSimpleSearch::TFrSimpleSearch(QWidget* parent) : TFrSearch(parent)
+namespace jrx::dialogs {
+
+// What the simple search keeps to itself, at namespace scope so that it stays
+// hidden (a class nested in an exported one is exported with it).
+class SimpleSearchPrivate {
+public:
+    explicit SimpleSearchPrivate(TFrSimpleSearch& form) : form(form) { }
+
+    // Registers a column of the grid, widthChars characters wide (see
+    // QueryTableModel::columnList).
+    void addColumn(const QString& field, int widthChars, const QString& title);
+
+    TFrSimpleSearch& form;
+};
+
+void SimpleSearchPrivate::addColumn(const QString& field, int widthChars, const QString& title)
+{
+    form.DSearch->columnList() << field + QLatin1Char('\t') + QString::number(widthChars) + QLatin1Char('\t') + title;
+}
+
+} // namespace jrx::dialogs
+
+TFrSimpleSearch::TFrSimpleSearch(QWidget* parent)
+    : TFrSearch(parent), d(std::make_unique<jrx::dialogs::SimpleSearchPrivate>(*this))
 {
     setObjectName(QStringLiteral("FrSimpleSearch"));
     setWindowTitle(QStringLiteral("ค้นหา"));
@@ -26,6 +49,8 @@ TFrSimpleSearch::TFrSimpleSearch(QWidget* parent) : TFrSearch(parent)
     EdCode->setFixedWidth(294);
     BtSearchOnClick = [this] { BtSearchClick(); };
 }
+
+TFrSimpleSearch::~TFrSimpleSearch() = default;
 
 void TFrSimpleSearch::FormShow()
 {
@@ -44,18 +69,13 @@ void TFrSimpleSearch::FormShow()
     QSearch->addSql(QStringLiteral("Order By ") + DescField);
 
     DSearch->columnList().clear();
-    AddColumn(DescField, 30, QStringLiteral("รายละเอียด"));
-    AddColumn(CodeField, 20, QStringLiteral("Code"));
+    d->addColumn(DescField, 30, QStringLiteral("รายละเอียด"));
+    d->addColumn(CodeField, 20, QStringLiteral("Code"));
     ApplyColumns();
 
     TargetField = CodeField;
     EdCode->clear();
     EdCode->setFocus();
-}
-
-void TFrSimpleSearch::AddColumn(const QString& FieldName, int Width, const QString& Title)
-{
-    DSearch->columnList() << FieldName + QLatin1Char('\t') + QString::number(Width) + QLatin1Char('\t') + Title;
 }
 
 void TFrSimpleSearch::BtSearchClick()

@@ -2,6 +2,12 @@
 
 #include "ui/dialogs/Fr_Search.h"
 
+#include <memory>
+
+namespace jrx::dialogs {
+class SimpleSearchPrivate;
+}
+
 // A lookup over any table of the company database that has an Id, a code
 // column and a description column: the user types part of a description and
 // the dialog hands back the code of the chosen row (SelectedCode).
@@ -16,6 +22,7 @@ class JRX_EXPORT TFrSimpleSearch : public TFrSearch {
     Q_OBJECT
 public:
     explicit TFrSimpleSearch(QWidget* parent = nullptr);
+    ~TFrSimpleSearch() override;
 
     QString CodeField; // handed back; "Code" when blank
     QString DescField; // searched, shown and sorted on; "Description" when blank
@@ -28,7 +35,9 @@ public:
     void BtSearchClick();
 
 private:
-    void AddColumn(const QString& FieldName, int Width, const QString& Title);
+    // The dialog's own workings, kept out of this header so that they may
+    // change without a host being built again. Owned.
+    std::unique_ptr<jrx::dialogs::SimpleSearchPrivate> d;
 };
 
 // The one simple search of the library: made by the first TDM::SimpleSearch
