@@ -1,5 +1,6 @@
 #include "services/company/Fr_DM.h"
 
+#include "services/company/Fr_DM_private.h"
 #include "services/config/Fr_DmConfig.h"
 #include "services/core/error_report.h"
 #include "services/core/program_files.h"
@@ -32,10 +33,10 @@ QString databaseType()
 
 } // namespace
 
-TDM::TDM(QObject* owner) : QObject(owner)
+TDM::TDM(QObject* owner) : QObject(owner), d(std::make_unique<Private>(*this))
 {
     PGDATA = new jrx::db::Connection(this);
-    PGDATA->settings() = initialSettings();
+    PGDATA->settings() = Private::initialSettings();
     PGDATA->setBeforeConnect([this](jrx::db::Connection&) { PGDATABeforeConnect(); });
 
     SpAddLog = new StoredProc(this);
@@ -118,12 +119,12 @@ void TDM::DataModuleCreate()
     FPosF3 = 15;
 }
 
-void TDM::makeSharedQuery(Query*& field, const QStringList& lines)
+void TDM::Private::makeSharedQuery(Query*& field, const QStringList& lines)
 {
     if (field)
         return;
-    field = new Query(this);
-    field->setConnection(PGDATA);
+    field = new Query(&module);
+    field->setConnection(module.PGDATA);
     field->setSql(lines);
 }
 
@@ -137,10 +138,10 @@ void TDM::requireSharedQueries() const
 
 void TDM::CreateAllQuery()
 {
-    makeSharedQuery(QConfig, {QStringLiteral("select * from config ")});
-    makeSharedQuery(QChkPeriod,
-                    {QStringLiteral("select *  "), QStringLiteral("from accountperiod "),
-                     QStringLiteral("order by accountyear desc ")});
+    d->makeSharedQuery(QConfig, {QStringLiteral("select * from config ")});
+    d->makeSharedQuery(QChkPeriod,
+                       {QStringLiteral("select *  "), QStringLiteral("from accountperiod "),
+                        QStringLiteral("order by accountyear desc ")});
 
     QStringList oracle;
     if (databaseType() == kMssql)
@@ -151,42 +152,43 @@ void TDM::CreateAllQuery()
            << QStringLiteral("order by trandate desc ");
     if (databaseType() == kPgsql)
         oracle << QStringLiteral("limit 1 ");
-    makeSharedQuery(QOracle, oracle);
+    d->makeSharedQuery(QOracle, oracle);
 
-    makeSharedQuery(QStockUnitPrice,
-                    {QStringLiteral("select p.price,u.fraction,u.id "), QStringLiteral("from productprice p "),
-                     QStringLiteral("inner join productunits u on (u.product=p.product) and (u.stockunitflag='Y') "),
-                     QStringLiteral("where (p.product = :getproduct)  and (p.pricetype = :gettype) and "
-                                    "(u.id=p.productunits) ")});
-    makeSharedQuery(QProductPrice,
-                    {QStringLiteral("select price "), QStringLiteral("from productprice "),
-                     QStringLiteral("where (product = :getproduct) and (productunits = :getunits) and "
-                                    "(pricetype = :gettype) ")});
-    makeSharedQuery(QPromotion,
-                    {QStringLiteral("select price,discpercent "), QStringLiteral("from promotion_dt "),
-                     QStringLiteral("where product=:pid and productunits=:uid and pricetype=:tid and customer=:cid "),
-                     QStringLiteral("           and (:pdate between startdate and stopdate) "),
-                     QStringLiteral("order by id desc ")});
-    makeSharedQuery(QDocConvert,
-                    {QStringLiteral("select d.id, d.code, d.description, d.prefix, d.lastno, d.documentlength, "
-                                    "d.autorun, d.doctype "),
-                     QStringLiteral("from docnoconvert v "),
-                     QStringLiteral("inner join documentno d on (v.documentno = d.id) "),
-                     QStringLiteral("where (v.code = :getcode) and (v.docyear=:getyear) ")});
-    makeSharedQuery(QDocumentNo,
-                    {QStringLiteral("select d.code, d.description, d.prefix, d.lastno, d.documentlength, d.autorun "),
-                     QStringLiteral("from documentno d "),
-                     QStringLiteral("where (d.code = :getcode) and (docyear=:getyear) ")});
-    makeSharedQuery(
+    d->makeSharedQuery(QStockUnitPrice,
+                       {QStringLiteral("select p.price,u.fraction,u.id "), QStringLiteral("from productprice p "),
+                        QStringLiteral("inner join productunits u on (u.product=p.product) and (u.stockunitflag='Y') "),
+                        QStringLiteral("where (p.product = :getproduct)  and (p.pricetype = :gettype) and "
+                                       "(u.id=p.productunits) ")});
+    d->makeSharedQuery(QProductPrice,
+                       {QStringLiteral("select price "), QStringLiteral("from productprice "),
+                        QStringLiteral("where (product = :getproduct) and (productunits = :getunits) and "
+                                       "(pricetype = :gettype) ")});
+    d->makeSharedQuery(
+        QPromotion,
+        {QStringLiteral("select price,discpercent "), QStringLiteral("from promotion_dt "),
+         QStringLiteral("where product=:pid and productunits=:uid and pricetype=:tid and customer=:cid "),
+         QStringLiteral("           and (:pdate between startdate and stopdate) "),
+         QStringLiteral("order by id desc ")});
+    d->makeSharedQuery(QDocConvert,
+                       {QStringLiteral("select d.id, d.code, d.description, d.prefix, d.lastno, d.documentlength, "
+                                       "d.autorun, d.doctype "),
+                        QStringLiteral("from docnoconvert v "),
+                        QStringLiteral("inner join documentno d on (v.documentno = d.id) "),
+                        QStringLiteral("where (v.code = :getcode) and (v.docyear=:getyear) ")});
+    d->makeSharedQuery(
+        QDocumentNo,
+        {QStringLiteral("select d.code, d.description, d.prefix, d.lastno, d.documentlength, d.autorun "),
+         QStringLiteral("from documentno d "), QStringLiteral("where (d.code = :getcode) and (docyear=:getyear) ")});
+    d->makeSharedQuery(
         QTax,
         {QStringLiteral("Select Id, Code, Rate "), QStringLiteral("From Tax "), QStringLiteral("Order By Code ")});
-    makeSharedQuery(QTaxrate,
-                    {QStringLiteral("Select Id, Code, Rate "), QStringLiteral("From Tax "),
-                     QStringLiteral("Where (Id = :GetCode)")});
-    makeSharedQuery(QTransport,
-                    {QStringLiteral("Select Id, Code, Description, GroupCode "), QStringLiteral("From Misc "),
-                     QStringLiteral("Where (GroupCode = 'TRANSPORT') "), QStringLiteral("Order By Code ")});
-    makeSharedQuery(
+    d->makeSharedQuery(QTaxrate,
+                       {QStringLiteral("Select Id, Code, Rate "), QStringLiteral("From Tax "),
+                        QStringLiteral("Where (Id = :GetCode)")});
+    d->makeSharedQuery(QTransport,
+                       {QStringLiteral("Select Id, Code, Description, GroupCode "), QStringLiteral("From Misc "),
+                        QStringLiteral("Where (GroupCode = 'TRANSPORT') "), QStringLiteral("Order By Code ")});
+    d->makeSharedQuery(
         QCustomerProductPrice,
         {QStringLiteral("select C.Id Customer, "),
          QStringLiteral("       coalesce((Select Pc.price From ProductPrice Pc Where PriceType = C.PriceLevel And "
@@ -196,13 +198,13 @@ void TDM::CreateAllQuery()
          QStringLiteral("from Customer C "), QStringLiteral("Where C.Id = :Customer ")});
 }
 
-TDateTime TDM::serverDateTime(const QString& pgStatement)
+TDateTime TDM::Private::serverDateTime(const QString& pgStatement)
 {
-    if (!PGDATA->connected())
+    if (!module.PGDATA->connected())
         return TDateTime::now();
 
     Query* made = nullptr;
-    CreateUniQuery(made);
+    module.CreateUniQuery(made);
     const std::unique_ptr<Query> query(made);
     query->close();
     // Any other kind leaves the statement empty, which the server refuses.
@@ -218,12 +220,12 @@ TDateTime TDM::serverDateTime(const QString& pgStatement)
 
 TDateTime TDM::GetDateServer()
 {
-    return serverDateTime(QStringLiteral("SELECT CURRENT_DATE :: TIMESTAMP WITHOUT TIME ZONE servertime"));
+    return d->serverDateTime(QStringLiteral("SELECT CURRENT_DATE :: TIMESTAMP WITHOUT TIME ZONE servertime"));
 }
 
 TDateTime TDM::GetTimeServer()
 {
-    return serverDateTime(QStringLiteral("SELECT CURRENT_TIMESTAMP :: TIMESTAMP WITHOUT TIME ZONE servertime"));
+    return d->serverDateTime(QStringLiteral("SELECT CURRENT_TIMESTAMP :: TIMESTAMP WITHOUT TIME ZONE servertime"));
 }
 
 int32_t TDM::Year(TDateTime GetDateTime) const

@@ -11,11 +11,10 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
-#include <optional>
+#include <memory>
 
 namespace jrx::db {
 class Connection;
-struct ConnectionSettings;
 class Query;
 class StoredProc;
 } // namespace jrx::db
@@ -241,15 +240,10 @@ public:
     void requireSharedQueries() const;
 
 private:
-    // PGDATA's settings before ConnectDatabase applies the files.
-    static jrx::db::ConnectionSettings initialSettings();
-    // `base` with the kind, server and database applied; none for an unknown kind.
-    static std::optional<jrx::db::ConnectionSettings> companySettings(const jrx::db::ConnectionSettings& base,
-                                                                      const QString& DatabaseType,
-                                                                      const QString& Server,
-                                                                      const QString& DatabaseName);
-    void makeSharedQuery(jrx::db::Query*& field, const QStringList& lines);
-    jrx::TDateTime serverDateTime(const QString& pgStatement);
+    // What the module keeps to itself (Fr_DM_private.h), so that it can
+    // change without changing what a host's binary sees of the class.
+    struct Private;
+    const std::unique_ptr<Private> d;
 };
 
 // The module of the loaded library; null before the start-up has created it

@@ -2,20 +2,22 @@
 
 #include "services/company/Fr_DM.h"
 
+#include "services/company/Fr_DM_private.h"
 #include "services/config/Fr_DmConfig.h"
 #include "services/core/database_kind.h"
 #include "services/core/text_normalize.h"
 #include "services/core/ui_services.h"
 #include "services/db/connection.h"
 
-jrx::db::ConnectionSettings TDM::initialSettings()
+jrx::db::ConnectionSettings TDM::Private::initialSettings()
 {
     return jrx::core::defaultConnectionSettings(QStringLiteral("wep"));
 }
 
-std::optional<jrx::db::ConnectionSettings> TDM::companySettings(const jrx::db::ConnectionSettings& base,
-                                                                const QString& DatabaseType, const QString& Server,
-                                                                const QString& DatabaseName)
+std::optional<jrx::db::ConnectionSettings> TDM::Private::companySettings(const jrx::db::ConnectionSettings& base,
+                                                                         const QString& DatabaseType,
+                                                                         const QString& Server,
+                                                                         const QString& DatabaseName)
 {
     return jrx::core::moduleConnectionSettings(base, DatabaseType, Server,
                                                jrx::core::asciiLower(jrx::core::trimBlanks(DatabaseName)));
@@ -23,7 +25,7 @@ std::optional<jrx::db::ConnectionSettings> TDM::companySettings(const jrx::db::C
 
 void TDM::ConnectAhead(const QString& DatabaseType, const QString& Server, const QString& DatabaseName)
 {
-    if (const auto settings = companySettings(initialSettings(), DatabaseType, Server, DatabaseName))
+    if (const auto settings = Private::companySettings(Private::initialSettings(), DatabaseType, Server, DatabaseName))
         jrx::db::connectAhead(*settings);
 }
 
@@ -33,7 +35,7 @@ bool TDM::ConnectDatabase(const QString& DatabaseType)
     DmConfig->ParamNo = jrx::core::trimBlanks(DmConfig->ParamNo);
 
     const auto settings =
-        companySettings(PGDATA->settings(), DatabaseType, DmConfig->GetServerList(), DmConfig->DatabaseName);
+        Private::companySettings(PGDATA->settings(), DatabaseType, DmConfig->GetServerList(), DmConfig->DatabaseName);
     if (!settings) {
         jrx::core::uiServices().showPlainMessage(jrx::core::unknownDatabaseKindMessage(DatabaseType));
         return true;

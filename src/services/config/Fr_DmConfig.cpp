@@ -40,20 +40,34 @@ bool isYes(const QString& flag)
 
 } // namespace
 
-TDmConfig::TDmConfig(QObject* owner) : QObject(owner)
+// Hidden although TDmConfig is exported: a class nested in an exported class
+// is exported with it unless it says otherwise.
+struct __attribute__((visibility("hidden"))) TDmConfig::Private {
+    explicit Private(TDmConfig& module) : module(module) { }
+
+    // PGDmConfig's settings before its before-connect step applies the files.
+    static jrx::db::ConnectionSettings initialSettings();
+    // A query on PGDmConfig, a child of the module.
+    jrx::db::Query* makeQuery(const QStringList& sql);
+
+    TDmConfig& module; // the module this part belongs to, which outlives it
+    jrx::db::Query* userNameTable = nullptr; // GetUserNameTable's own query
+};
+
+TDmConfig::TDmConfig(QObject* owner) : QObject(owner), d(std::make_unique<Private>(*this))
 {
     PGDmConfig = new jrx::db::Connection(this);
-    PGDmConfig->settings() = initialSettings();
+    PGDmConfig->settings() = Private::initialSettings();
     PGDmConfig->setBeforeConnect([this](jrx::db::Connection&) { PGDmConfigBeforeConnect(); });
 
-    QCompany = makeQuery({
+    QCompany = d->makeQuery({
         QStringLiteral("select id,code, password, namethai, nameeng, shortname, "),
         QStringLiteral("  address1, address2, address3, address4, province, zip, "),
         QStringLiteral("  telephone, fax, email, logo, taxno, runyear"),
         QStringLiteral("from company"),
         QStringLiteral("where (id = (select distinct company from databaselist where databasename = :getname))"),
     });
-    QCompanyConfig = makeQuery({
+    QCompanyConfig = d->makeQuery({
         QStringLiteral("select c.company, c.picturepath, c.public_price_ie, c.defaultwh,"),
         QStringLiteral("  c.pos1_wh, c.pos1_taxcode, c.pos1_price_ie, c.pos1_pricetype,"),
         QStringLiteral("  c.pos1_sumdetail, c.defaultposcomport,c.defaulttax,"),
@@ -69,11 +83,11 @@ TDmConfig::TDmConfig(QObject* owner) : QObject(owner)
         QStringLiteral("left outer join menu m on (m.id = c.defaultposmenuid)"),
         QStringLiteral("where (o.databasename = :getname)"),
     });
-    QSoftware = makeQuery({QStringLiteral("select *"), QStringLiteral("from softwareconfig")});
+    QSoftware = d->makeQuery({QStringLiteral("select *"), QStringLiteral("from softwareconfig")});
     const QStringList userNameSql{QStringLiteral("Select *"), QStringLiteral("From UserName"),
                                   QStringLiteral("Where Id = :UserId")};
-    QUserName = makeQuery(userNameSql);
-    m_userNameTable = makeQuery(userNameSql);
+    QUserName = d->makeQuery(userNameSql);
+    d->userNameTable = d->makeQuery(userNameSql);
 
     FrxCompanyConfig = {QStringLiteral("FrxCompanyConfig"), QCompanyConfig};
     FrxUserName = {QStringLiteral("FrxUserName"), QUserName};
@@ -87,7 +101,7 @@ TDmConfig::TDmConfig(QObject* owner) : QObject(owner)
 
 TDmConfig::~TDmConfig() = default;
 
-jrx::db::ConnectionSettings TDmConfig::initialSettings()
+jrx::db::ConnectionSettings TDmConfig::Private::initialSettings()
 {
     return jrx::core::defaultConnectionSettings(QStringLiteral("JRX_Config_MKP"));
 }
@@ -95,14 +109,14 @@ jrx::db::ConnectionSettings TDmConfig::initialSettings()
 void TDmConfig::ConnectAhead(const QString& DatabaseType, const QString& Server)
 {
     if (const auto settings =
-            jrx::core::moduleConnectionSettings(initialSettings(), DatabaseType, Server, ConfigDatabase))
+            jrx::core::moduleConnectionSettings(Private::initialSettings(), DatabaseType, Server, ConfigDatabase))
         jrx::db::connectAhead(*settings);
 }
 
-jrx::db::Query* TDmConfig::makeQuery(const QStringList& sql)
+jrx::db::Query* TDmConfig::Private::makeQuery(const QStringList& sql)
 {
-    auto* query = new jrx::db::Query(this);
-    query->setConnection(PGDmConfig);
+    auto* query = new jrx::db::Query(&module);
+    query->setConnection(module.PGDmConfig);
     query->setSql(sql);
     return query;
 }
@@ -118,7 +132,7 @@ void TDmConfig::DataModuleCreate()
 
 void TDmConfig::CreateAllQuery()
 {
-    QUser = makeQuery({
+    QUser = d->makeQuery({
         QStringLiteral("select code, fullname,languageno,editsaleprice,approve_quo,approve_so,approve_iv,approve_po, "),
         QStringLiteral("approvetranwh,approvetranbranch "),
         QStringLiteral("from  username "),
@@ -181,12 +195,12 @@ void TDmConfig::ReopenReportDatasets()
 QString TDmConfig::GetUserNameTable(int32_t UserId, const QString& Filed)
 {
     QString result;
-    m_userNameTable->close();
-    m_userNameTable->setParamInteger(QStringLiteral("UserId"), UserId);
-    m_userNameTable->open();
-    if (!m_userNameTable->isEmpty())
-        result = m_userNameTable->fieldAsText(Filed);
-    m_userNameTable->close();
+    d->userNameTable->close();
+    d->userNameTable->setParamInteger(QStringLiteral("UserId"), UserId);
+    d->userNameTable->open();
+    if (!d->userNameTable->isEmpty())
+        result = d->userNameTable->fieldAsText(Filed);
+    d->userNameTable->close();
     return result;
 }
 

@@ -9,10 +9,10 @@
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <memory>
 
 namespace jrx::db {
 class Connection;
-struct ConnectionSettings;
 class Query;
 class StoredProc;
 } // namespace jrx::db
@@ -168,11 +168,10 @@ signals:
     void CompanyFound();
 
 private:
-    // PGDmConfig's settings before its before-connect step applies the files.
-    static jrx::db::ConnectionSettings initialSettings();
-    jrx::db::Query* makeQuery(const QStringList& sql);
-
-    jrx::db::Query* m_userNameTable = nullptr; // GetUserNameTable's own query
+    // What the module keeps to itself (Fr_DmConfig.cpp), so that it can
+    // change without changing what a host's binary sees of the class.
+    struct Private;
+    const std::unique_ptr<Private> d;
 };
 
 // The module of the loaded library; null before the start-up and after
