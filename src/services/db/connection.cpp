@@ -2,9 +2,10 @@
 
 #include "services/base/logging.h"
 #include "services/base/task_group.h"
+#include "services/db/connection_gate.h"
+#include "services/db/connection_private.h"
 #include "services/db/db_error.h"
 #include "services/db/driver.h"
-#include "services/db/statement_kind.h"
 
 #include <mutex>
 #include <optional>
@@ -45,23 +46,6 @@ std::optional<Task<std::unique_ptr<Driver>>> takeMadeAhead(const ConnectionSetti
     return std::nullopt;
 }
 
-// Failures after which the server holds nothing of the call: the session
-// was found gone before the call was sent (08003), or the server ended it,
-// which rolls back whatever the call had begun. A link that broke while the
-// call ran (08S01 through ODBC, no SQLSTATE through libpq) leaves unknown
-// whether the server did it.
-bool sessionEndedBeforeTakingEffect(const DbError& error)
-{
-    static const QStringList states{QStringLiteral("08003"), QStringLiteral("57P01"), QStringLiteral("57P02"),
-                                    QStringLiteral("57P03")};
-    return states.contains(error.sqlState());
-}
-
-DbError lostTransactionError(const QString& statement)
-{
-    return DbError(QStringLiteral("the connection was lost during a transaction; its work is undone"), {}, statement);
-}
-
 } // namespace
 
 void connectAhead(const ConnectionSettings& settings)
@@ -85,7 +69,7 @@ void dropConnectionsMadeAhead() noexcept
         session.driver.drop();
 }
 
-Connection::Connection(QObject* owner) : QObject(owner)
+Connection::Connection(QObject* owner) : QObject(owner), d(std::make_unique<Private>())
 {
 }
 
@@ -93,34 +77,34 @@ Connection::~Connection() = default;
 
 ConnectionSettings& Connection::settings()
 {
-    return m_settings;
+    return d->settings;
 }
 
 const ConnectionSettings& Connection::settings() const
 {
-    return m_settings;
+    return d->settings;
 }
 
 void Connection::setBeforeConnect(std::function<void(Connection&)> handler)
 {
-    m_beforeConnect = std::move(handler);
+    d->beforeConnect = std::move(handler);
 }
 
 void Connection::open()
 {
     if (connected())
         return;
-    if (m_beforeConnect)
-        m_beforeConnect(*this);
-    const ConnectionSettings& s = m_settings;
+    if (d->beforeConnect)
+        d->beforeConnect(*this);
+    const ConnectionSettings& s = d->settings;
     qCDebug(lcDb).noquote() << "connecting:" << s.providerName << "server" << s.server << "port" << s.port << "database"
                             << s.database << "user" << s.userName;
-    m_driver.reset();
+    d->driver.reset();
     try {
         if (auto madeAhead = takeMadeAhead(s))
-            m_driver = madeAhead->get();
+            d->driver = madeAhead->get();
         else
-            m_driver = openDriver(s);
+            d->driver = openDriver(s);
     } catch (const DbError& error) {
         qCWarning(lcDb).noquote() << error.message();
         throw;
@@ -129,88 +113,35 @@ void Connection::open()
 
 void Connection::close()
 {
-    m_driver.reset(); // the session ends; statements prepared in it go stale
+    d->driver.reset(); // the session ends; statements prepared in it go stale
 }
 
 bool Connection::connected() const
 {
-    return m_driver && m_driver->connected();
+    return d->driver && d->driver->connected();
 }
 
 void Connection::StartTransaction()
 {
-    driver().begin();
+    ConnectionGate(*this).driver().begin();
 }
 
 void Connection::Commit()
 {
-    if (!m_driver)
+    if (!d->driver)
         throw DbError(QStringLiteral("no transaction is open"), {}, QStringLiteral("COMMIT"));
-    m_driver->commit();
+    d->driver->commit();
 }
 
 void Connection::Rollback()
 {
-    if (m_driver)
-        m_driver->rollback();
+    if (d->driver)
+        d->driver->rollback();
 }
 
 bool Connection::InTransaction() const
 {
-    return m_driver && m_driver->inTransaction();
-}
-
-Driver& Connection::driver()
-{
-    if (!connected()) {
-        if (InTransaction())
-            throw lostTransactionError({});
-        open(); // a query on a closed connection connects it, as the host suite expects
-    }
-    return *m_driver;
-}
-
-void Connection::run(const std::function<void(Driver&)>& call, StatementKind kind)
-{
-    if (InTransaction() && !connected()) {
-        endLostTransaction(kind, {});
-        return;
-    }
-    try {
-        call(driver());
-        return;
-    } catch (const DbError& error) {
-        if (InTransaction()) {
-            if (connected())
-                throw;
-            // The server undid the transaction with its session: the host is
-            // told, and nothing of the transaction runs again outside it.
-            qCWarning(lcDb).noquote() << "the session with the server was lost during a transaction:"
-                                      << error.message();
-            endLostTransaction(kind, error.statement());
-            return;
-        }
-        const bool readOnALostSession =
-            kind == StatementKind::Read && !connected() && error.sqlState() != QLatin1String(kTimedOutState);
-        if (!readOnALostSession && !sessionEndedBeforeTakingEffect(error))
-            throw;
-        qCWarning(lcDb).noquote() << "the session with the server had ended (" + error.message() +
-                "); connecting again to"
-                                  << m_settings.database;
-    }
-    close();
-    call(driver());
-}
-
-void Connection::endLostTransaction(StatementKind kind, const QString& statement)
-{
-    if (kind == StatementKind::Rollback) {
-        Rollback();
-        return;
-    }
-    if (kind == StatementKind::Commit)
-        Commit(); // raises: the work is undone
-    throw lostTransactionError(statement);
+    return d->driver && d->driver->inTransaction();
 }
 
 } // namespace jrx::db

@@ -10,8 +10,7 @@
 
 namespace jrx::db {
 
-class Driver;
-enum class StatementKind; // statement_kind.h
+class ConnectionGate; // connection_gate.h
 
 // The settings a connection is opened with. The provider name chooses the
 // driver: "PostgreSQL" (libpq) or "SQL Server" (ODBC through FreeTDS).
@@ -89,29 +88,11 @@ public:
     void Rollback();
     bool InTransaction() const;
 
-    // For queries and stored procedures of this layer only.
-    Driver& driver();
-
-    // Runs `call`, which works on driver(), for a statement of this kind
-    // (Other when it runs no statement of the host's). Outside a transaction,
-    // when the session was found gone before the call was sent, the server
-    // ended it (rolling back what the call had begun), or it broke while a
-    // Read ran, the connection is opened afresh and `call` runs once more.
-    // Any other failure, a call the server did not answer in time included,
-    // is raised as it is. When the session is lost inside a transaction
-    // the call raises DbError saying so; a Commit statement then ends the
-    // transaction as Commit() does, a Rollback statement as Rollback().
-    void run(const std::function<void(Driver&)>& call, StatementKind kind);
-
 private:
-    // A call on a session lost inside a transaction: a Rollback statement
-    // ends the transaction as Rollback() does; any other raises DbError, a
-    // Commit statement ending the transaction as Commit() does.
-    void endLostTransaction(StatementKind kind, const QString& statement);
-
-    ConnectionSettings m_settings;
-    std::function<void(Connection&)> m_beforeConnect;
-    std::unique_ptr<Driver> m_driver;
+    // The driver and the running of calls, for the library's own layers.
+    friend class ConnectionGate;
+    struct Private;
+    std::unique_ptr<Private> d;
 };
 
 // Connecting waits for the server several times and derives a key from the

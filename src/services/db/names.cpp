@@ -36,6 +36,14 @@ bool sameName(QStringView a, QStringView b) noexcept
     return true;
 }
 
+int indexOfName(const QStringList& names, QStringView name) noexcept
+{
+    for (qsizetype i = 0; i < names.size(); ++i)
+        if (sameName(names[i], name))
+            return static_cast<int>(i);
+    return -1;
+}
+
 size_t nameHash(QStringView name) noexcept
 {
     // Other collisions only cost a comparison, so an ASCII unit is hashed with

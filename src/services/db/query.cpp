@@ -1,24 +1,134 @@
 #include "services/db/query.h"
 
+#include "services/base/hidden.h"
+#include "services/db/bound_params.h"
 #include "services/db/cell_value.h"
-#include "services/db/connection.h"
+#include "services/db/connection_gate.h"
+#include "services/db/connection_use.h"
 #include "services/db/db_error.h"
 #include "services/db/driver.h"
 #include "services/db/result_set.h"
-#include "services/db/sendable_text.h"
 #include "services/db/statement_parser.h"
 
 namespace jrx::db {
 
+namespace {
+
 // The statement as parsed, its bound values and its server-side statement,
 // kept while the text stays the same.
-struct Query::Parsed {
+struct Parsed {
     ParsedStatement statement;
-    std::vector<Value> values;
+    BoundParams params;
     std::unique_ptr<Statement> prepared;
 };
 
-Query::Query(QObject* owner) : QObject(owner)
+} // namespace
+
+struct JRX_HIDDEN Query::Private {
+    // The result and the server-side statement go with the connection.
+    explicit Private(Query& query)
+        : connection(query, [this] {
+              close();
+              if (parsed)
+                  parsed->prepared.reset();
+          })
+    {
+    }
+
+    QString statement() const { return sql.join(u'\n'); }
+    Parsed& parsedStatement(); // made from the lines when first needed
+    Statement& preparedStatement(); // prepares on the server unless still prepared
+    // Prepares and (unless prepareOnly) runs the statement on the connection,
+    // again on a new session when the server had ended the old one.
+    Outcome run(bool prepareOnly);
+    void close();
+    void forgetStatement(); // after a change of the lines: closes and drops the statement as parsed
+    bool eof() const;
+    int recordCount() const;
+    const Cell& cell(int index) const; // NULL when there is no current row
+
+    ConnectionUse connection;
+    QStringList sql;
+    std::unique_ptr<Parsed> parsed; // the statement split at its parameters
+    std::unique_ptr<ResultSet> result;
+    int row = -1;
+    int64_t rowsAffected = 0;
+};
+
+Parsed& Query::Private::parsedStatement()
+{
+    if (!parsed) {
+        parsed = std::make_unique<Parsed>();
+        parsed->statement = parseStatement(statement());
+        parsed->params = BoundParams(parsed->statement.names);
+    }
+    return *parsed;
+}
+
+Statement& Query::Private::preparedStatement()
+{
+    if (!connection.get())
+        throw DbError(QStringLiteral("the query has no connection"), {}, statement());
+    Parsed& p = parsedStatement();
+    if (p.statement.isBlank())
+        throw DbError(QStringLiteral("the query has no SQL statement"));
+    Driver& driver = ConnectionGate(*connection.get()).driver();
+    if (!p.prepared || p.prepared->stale()) {
+        p.prepared.reset();
+        p.prepared = driver.prepare(p.statement);
+    }
+    return *p.prepared;
+}
+
+Outcome Query::Private::run(bool prepareOnly)
+{
+    if (!connection.get())
+        throw DbError(QStringLiteral("the query has no connection"), {}, statement());
+    Outcome outcome;
+    // Only running a statement may end a transaction; preparing it does nothing.
+    const StatementKind kind = prepareOnly ? StatementKind::Other : parsedStatement().statement.kind;
+    ConnectionGate gate(*connection.get());
+    gate.run(
+        [&](Driver&) {
+            Statement& prepared = preparedStatement();
+            if (prepareOnly)
+                prepared.check();
+            else
+                outcome = prepared.execute(parsed->params.values());
+        },
+        kind);
+    return outcome;
+}
+
+void Query::Private::close()
+{
+    result.reset();
+    row = -1;
+}
+
+void Query::Private::forgetStatement()
+{
+    close();
+    parsed.reset();
+}
+
+bool Query::Private::eof() const
+{
+    return row < 0 || row >= recordCount();
+}
+
+int Query::Private::recordCount() const
+{
+    return result ? static_cast<int>(result->rows.size()) : 0;
+}
+
+const Cell& Query::Private::cell(int index) const
+{
+    static const Cell none;
+    return eof() ? none : result->rows[row][index];
+}
+
+Query::Query(QObject* owner) : QObject(owner), d(std::make_unique<Private>(*this))
 {
 }
 
@@ -26,28 +136,23 @@ Query::~Query() = default;
 
 void Query::setConnection(Connection* connection)
 {
-    if (connection == m_connection)
-        return;
-    close();
-    if (m_connection)
-        disconnect(m_connection, &QObject::destroyed, this, nullptr);
-    m_connection = connection;
-    if (m_parsed)
-        m_parsed->prepared.reset();
-    if (m_connection)
-        connect(m_connection, &QObject::destroyed, this, [this] {
-            close();
-            m_connection = nullptr;
-            if (m_parsed)
-                m_parsed->prepared.reset();
-        });
+    d->connection.set(connection);
+}
+
+Connection* Query::connection() const
+{
+    return d->connection.get();
+}
+
+const QStringList& Query::sql() const
+{
+    return d->sql;
 }
 
 void Query::setSql(const QStringList& lines)
 {
-    close();
-    m_sql = lines;
-    m_parsed.reset();
+    d->sql = lines;
+    d->forgetStatement();
 }
 
 void Query::clearSql()
@@ -57,34 +162,19 @@ void Query::clearSql()
 
 void Query::addSql(const QString& line)
 {
-    close();
-    m_sql.append(line);
-    m_parsed.reset();
+    d->sql.append(line);
+    d->forgetStatement();
 }
 
 QString Query::statement() const
 {
-    return m_sql.join(u'\n');
-}
-
-Query::Parsed& Query::parsed() const
-{
-    if (!m_parsed) {
-        m_parsed = std::make_unique<Parsed>();
-        m_parsed->statement = parseStatement(statement());
-        m_parsed->values.resize(m_parsed->statement.names.size());
-    }
-    return *m_parsed;
+    return d->statement();
 }
 
 void Query::setParam(const QString& name, const Value& value)
 {
-    Parsed& p = parsed();
-    const int index = p.statement.indexOf(name);
-    if (index < 0)
+    if (!d->parsedStatement().params.set(name, value))
         throw DbError(QStringLiteral("parameter not found: %1").arg(name), {}, statement());
-    requireSendable(name, value);
-    p.values[index] = value;
 }
 
 // Out of line, so that libjrxlib-ui.so calls these instead of keeping copies.
@@ -110,190 +200,149 @@ void Query::setParamDateTime(const QString& name, TDateTime value)
 
 QStringList Query::paramNames() const
 {
-    return parsed().statement.names;
-}
-
-Statement& Query::preparedStatement()
-{
-    if (!m_connection)
-        throw DbError(QStringLiteral("the query has no connection"), {}, statement());
-    Parsed& p = parsed();
-    if (p.statement.isBlank())
-        throw DbError(QStringLiteral("the query has no SQL statement"));
-    Driver& driver = m_connection->driver();
-    if (!p.prepared || p.prepared->stale()) {
-        p.prepared.reset();
-        p.prepared = driver.prepare(p.statement);
-    }
-    return *p.prepared;
-}
-
-Outcome Query::run(bool prepareOnly)
-{
-    if (!m_connection)
-        throw DbError(QStringLiteral("the query has no connection"), {}, statement());
-    Outcome outcome;
-    // Only running a statement may end a transaction; preparing it does nothing.
-    const StatementKind kind = prepareOnly ? StatementKind::Other : parsed().statement.kind;
-    m_connection->run(
-        [&](Driver&) {
-            Statement& prepared = preparedStatement();
-            if (prepareOnly)
-                prepared.check();
-            else
-                outcome = prepared.execute(m_parsed->values);
-        },
-        kind);
-    return outcome;
+    return d->parsedStatement().params.names();
 }
 
 void Query::prepare()
 {
-    run(true);
+    d->run(true);
 }
 
 void Query::open()
 {
-    close();
-    Outcome outcome = run(false);
-    m_result = outcome.rows ? std::move(outcome.rows) : std::make_unique<ResultSet>();
-    m_rowsAffected = outcome.rowsAffected;
-    m_row = m_result->rows.empty() ? -1 : 0;
+    d->close();
+    Outcome outcome = d->run(false);
+    d->result = outcome.rows ? std::move(outcome.rows) : std::make_unique<ResultSet>();
+    d->rowsAffected = outcome.rowsAffected;
+    d->row = d->result->rows.empty() ? -1 : 0;
 }
 
 void Query::execSQL()
 {
-    close();
-    m_rowsAffected = run(false).rowsAffected;
+    d->close();
+    d->rowsAffected = d->run(false).rowsAffected;
 }
 
 void Query::close()
 {
-    m_result.reset();
-    m_row = -1;
+    d->close();
 }
 
 bool Query::active() const
 {
-    return m_result != nullptr;
+    return d->result != nullptr;
 }
 
 bool Query::isEmpty() const
 {
-    return !m_result || m_result->rows.empty();
+    return !d->result || d->result->rows.empty();
 }
 
 int Query::recordCount() const
 {
-    return m_result ? static_cast<int>(m_result->rows.size()) : 0;
+    return d->recordCount();
 }
 
 int Query::recNo() const
 {
-    return eof() ? -1 : m_row;
+    return eof() ? -1 : d->row;
 }
 
 void Query::first()
 {
-    m_row = isEmpty() ? -1 : 0;
+    d->row = isEmpty() ? -1 : 0;
 }
 
 void Query::next()
 {
-    if (m_row >= 0 && m_row < recordCount())
-        ++m_row;
+    if (d->row >= 0 && d->row < recordCount())
+        ++d->row;
 }
 
 void Query::moveTo(int row)
 {
     if (isEmpty())
-        m_row = -1;
+        d->row = -1;
     else
-        m_row = row >= 0 && row < recordCount() ? row : recordCount();
+        d->row = row >= 0 && row < recordCount() ? row : recordCount();
 }
 
 bool Query::eof() const
 {
-    return m_row < 0 || m_row >= recordCount();
+    return d->eof();
 }
 
 int Query::fieldCount() const
 {
-    return m_result ? static_cast<int>(m_result->columns.size()) : 0;
+    return d->result ? static_cast<int>(d->result->columns.size()) : 0;
 }
 
 QString Query::fieldName(int index) const
 {
-    return index >= 0 && index < fieldCount() ? m_result->columns[index].name : QString();
+    return index >= 0 && index < fieldCount() ? d->result->columns[index].name : QString();
 }
 
 FieldKind Query::fieldKind(int index) const
 {
-    return index >= 0 && index < fieldCount() ? m_result->columns[index].kind : FieldKind::Text;
+    return index >= 0 && index < fieldCount() ? d->result->columns[index].kind : FieldKind::Text;
 }
 
 QString Query::fieldText(int index) const
 {
-    return index >= 0 && index < fieldCount() ? cellAsText(cell(index), fieldKind(index)) : QString();
+    return index >= 0 && index < fieldCount() ? cellAsText(d->cell(index), fieldKind(index)) : QString();
 }
 
 bool Query::hasField(const QString& name) const
 {
-    return m_result && m_result->indexOf(name) >= 0;
+    return d->result && d->result->indexOf(name) >= 0;
 }
 
 int Query::fieldIndex(const QString& name) const
 {
-    const int index = m_result ? m_result->indexOf(name) : -1;
+    const int index = d->result ? d->result->indexOf(name) : -1;
     if (index < 0)
         throw DbError(QStringLiteral("field not found: %1").arg(name), {}, statement());
     return index;
 }
 
-const Cell& Query::cell(int index) const
-{
-    static const Cell none;
-    return eof() ? none : m_result->rows[m_row][index];
-}
-
 bool Query::isNull(const QString& name) const
 {
-    return cell(fieldIndex(name)).null;
+    return d->cell(fieldIndex(name)).null;
 }
 
 QString Query::fieldAsText(const QString& name) const
 {
     const int index = fieldIndex(name);
-    return cellAsText(cell(index), fieldKind(index));
+    return cellAsText(d->cell(index), fieldKind(index));
 }
 
 int32_t Query::fieldAsInteger(const QString& name) const
 {
     const int index = fieldIndex(name);
-    return cellAsInteger(cell(index), fieldKind(index));
+    return cellAsInteger(d->cell(index), fieldKind(index));
 }
 
 long double Query::fieldAsFloat(const QString& name) const
 {
     const int index = fieldIndex(name);
-    return cellAsFloat(cell(index), fieldKind(index));
+    return cellAsFloat(d->cell(index), fieldKind(index));
 }
 
 TDateTime Query::fieldAsDateTime(const QString& name) const
 {
     const int index = fieldIndex(name);
-    return cellAsDateTime(cell(index), fieldKind(index));
+    return cellAsDateTime(d->cell(index), fieldKind(index));
 }
 
 bool Query::fieldAsBool(const QString& name) const
 {
     const int index = fieldIndex(name);
-    return cellAsBool(cell(index), fieldKind(index));
+    return cellAsBool(d->cell(index), fieldKind(index));
 }
 
 QByteArray Query::fieldAsBytes(const QString& name) const
 {
-    const Cell& value = cell(fieldIndex(name));
+    const Cell& value = d->cell(fieldIndex(name));
     return value.bytes.isEmpty() ? value.text.toUtf8() : value.bytes;
 }
 
@@ -301,12 +350,12 @@ QVariant Query::fieldValue(int index) const
 {
     if (index < 0 || index >= fieldCount())
         return {};
-    return cellAsVariant(cell(index), fieldKind(index));
+    return cellAsVariant(d->cell(index), fieldKind(index));
 }
 
 int64_t Query::rowsAffected() const
 {
-    return m_rowsAffected;
+    return d->rowsAffected;
 }
 
 } // namespace jrx::db

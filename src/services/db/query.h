@@ -12,10 +12,6 @@
 namespace jrx::db {
 
 class Connection;
-class Statement;
-struct Cell;
-struct Outcome;
-struct ResultSet;
 
 // A statement with named parameters and, once opened, its whole result in
 // memory with a current row.
@@ -35,10 +31,10 @@ public:
     ~Query() override;
 
     void setConnection(Connection* connection);
-    Connection* connection() const { return m_connection; }
+    Connection* connection() const;
 
     // Statement. Changing it closes the query and forgets bound values.
-    const QStringList& sql() const { return m_sql; }
+    const QStringList& sql() const;
     void setSql(const QStringList& lines);
     void clearSql();
     void addSql(const QString& line);
@@ -93,20 +89,8 @@ public:
     int64_t rowsAffected() const;
 
 private:
-    struct Parsed;
-    Parsed& parsed() const; // made from the lines when first needed
-    Statement& preparedStatement(); // prepares on the server unless still prepared
-    // Prepares and (unless prepareOnly) runs the statement on the connection,
-    // again on a new session when the server had ended the old one.
-    Outcome run(bool prepareOnly);
-    const Cell& cell(int index) const; // NULL when there is no current row
-
-    Connection* m_connection = nullptr;
-    QStringList m_sql;
-    mutable std::unique_ptr<Parsed> m_parsed; // the statement split at its parameters
-    std::unique_ptr<ResultSet> m_result;
-    int m_row = -1;
-    int64_t m_rowsAffected = 0;
+    struct Private;
+    std::unique_ptr<Private> d;
 };
 
 } // namespace jrx::db

@@ -180,10 +180,7 @@ bool ParsedStatement::isBlank() const
 
 int ParsedStatement::indexOf(const QString& name) const
 {
-    for (qsizetype i = 0; i < names.size(); ++i)
-        if (sameName(names[i], name))
-            return static_cast<int>(i);
-    return -1;
+    return indexOfName(names, name);
 }
 
 std::vector<int> ParsedStatement::occurrences() const

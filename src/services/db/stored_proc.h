@@ -10,8 +10,6 @@
 namespace jrx::db {
 
 class Connection;
-class Driver;
-struct Cell;
 
 enum class ParamDirection { Input, Output, InputOutput, Result };
 
@@ -31,9 +29,9 @@ public:
     ~StoredProc() override;
 
     void setConnection(Connection* connection);
-    Connection* connection() const { return m_connection; }
+    Connection* connection() const;
     void setProcName(const QString& name); // unprepares
-    const QString& procName() const { return m_procName; }
+    const QString& procName() const;
 
     void prepare(); // raises DbError when the server has no such procedure
     void unprepare();
@@ -58,15 +56,8 @@ public:
     void close(); // forgets the outputs; stays prepared
 
 private:
-    Connection& usableConnection() const; // raises when there is no connection or no name
-    void describe(Driver& driver); // asks the server for the parameter list
-    int paramIndex(const QString& name) const; // raises "parameter not found"
-    Cell paramCell(const QString& name) const; // an output as returned, an input as set
-
-    Connection* m_connection = nullptr;
-    QString m_procName;
-    struct State;
-    std::unique_ptr<State> m_state;
+    struct Private;
+    std::unique_ptr<Private> d;
 };
 
 } // namespace jrx::db

@@ -1,5 +1,6 @@
 // The libpq driver behind a pooler that hands each transaction the next free
 // server connection (the private PgBouncer in transaction mode).
+#include "services/db/connection_gate.h"
 #include "services/db/db_error.h"
 #include "services/db/driver.h"
 #include "services/db/query.h"
@@ -81,7 +82,7 @@ TEST_F(PoolerTest, StatementsRunOnlyWhenTheDriverIsToldOfThePooler)
 TEST_F(PoolerTest, ParameterTypesAreWorkedOutOncePerStatementText)
 {
     auto shop = openPooledConnection(QStringLiteral("shop01"));
-    const int before = shop->driver().preparedCount();
+    const int before = ConnectionGate(*shop).driver().preparedCount();
     // Made afresh for each call, as a service makes its queries; the second
     // parameter's place gives the server no type, so it goes as text.
     const QStringList lines{"select count(*) n from tax where (:code is null) or (:other is null and code = 'V7')"};
@@ -94,7 +95,7 @@ TEST_F(PoolerTest, ParameterTypesAreWorkedOutOncePerStatementText)
         q->open();
         EXPECT_EQ(q->fieldAsInteger("n"), codeIsNull ? 3 : 1);
     }
-    EXPECT_EQ(shop->driver().preparedCount() - before, 1);
+    EXPECT_EQ(ConnectionGate(*shop).driver().preparedCount() - before, 1);
 }
 
 TEST_F(PoolerTest, AProcedureIsDescribedOnceAndCalledOnAnyServerConnection)
@@ -117,9 +118,9 @@ TEST_F(PoolerTest, AProcedureIsDescribedOnceAndCalledOnAnyServerConnection)
         EXPECT_EQ(caption.paramAsText("putusercode"), c.code) << "user " << c.user;
         EXPECT_EQ(caption.paramAsText("putdelete_r"), c.deleteRight) << "user " << c.user;
         if (preparedAfterFirst < 0)
-            preparedAfterFirst = config->driver().preparedCount();
+            preparedAfterFirst = ConnectionGate(*config).driver().preparedCount();
     }
-    EXPECT_EQ(config->driver().preparedCount(), preparedAfterFirst) << "the description was kept";
+    EXPECT_EQ(ConnectionGate(*config).driver().preparedCount(), preparedAfterFirst) << "the description was kept";
 }
 
 // A transaction holds its server connection to its end, so what it made is

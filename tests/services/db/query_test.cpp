@@ -1,5 +1,6 @@
 #include "db_fixture.h"
 
+#include "services/db/connection_gate.h"
 #include "services/db/db_error.h"
 #include "services/db/driver.h"
 #include "services/db/query.h"
@@ -53,7 +54,13 @@ TEST_P(QueryTest, BindsParametersByNameInAnyCaseAndReusesRepeatedNames)
     EXPECT_EQ(q->fieldAsText("negative"), "N");
     EXPECT_EQ(q->fieldAsText("Barcode").size(), 13);
 
-    EXPECT_THROW(q->setParamInteger("NoSuchParam", 1), DbError);
+    try {
+        q->setParamInteger("NoSuchParam", 1);
+        ADD_FAILURE() << "accepted";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.message(), "parameter not found: NoSuchParam");
+        EXPECT_EQ(e.statement(), q->statement());
+    }
 }
 
 TEST_P(QueryTest, AnIntegerIdMatchesAParameterSetAsIntegerOrAsText)
@@ -334,7 +341,7 @@ TEST_P(QueryTest, ASharedQueryReopenedAThousandTimesIsPreparedOnce)
 {
     auto q = query({"select d.code, d.prefix, d.lastno, d.documentlength, d.autorun ", "from documentno d ",
                     "where (d.code = :getcode) and (docyear=:getyear) "});
-    const int preparedBefore = shop->driver().preparedCount();
+    const int preparedBefore = ConnectionGate(*shop).driver().preparedCount();
     for (int i = 0; i < 1000; ++i) {
         q->close();
         q->setParamText("getcode", i % 2 ? "SO" : "IV");
@@ -342,7 +349,7 @@ TEST_P(QueryTest, ASharedQueryReopenedAThousandTimesIsPreparedOnce)
         q->open();
         ASSERT_EQ(q->fieldAsInteger("documentlength"), 9);
     }
-    EXPECT_EQ(shop->driver().preparedCount() - preparedBefore, 1);
+    EXPECT_EQ(ConnectionGate(*shop).driver().preparedCount() - preparedBefore, 1);
 
     if (GetParam() == Via::Libpq) {
         // The server saw one prepared statement of that text, run a thousand times.
@@ -360,13 +367,13 @@ TEST_P(QueryTest, QueriesMadeAfreshForEachCallShareTheSessionsPreparedStatement)
     if (GetParam() != Via::Libpq)
         GTEST_SKIP() << "the session's statements are the libpq driver's";
     const QStringList lines = {"select count(*) n from productonhand ", "where (product = :getproduct) "};
-    const int preparedBefore = shop->driver().preparedCount();
+    const int preparedBefore = ConnectionGate(*shop).driver().preparedCount();
     for (int i = 0; i < 100; ++i) {
         auto q = query(lines); // made and freed per call, as a service's temporary query is
         q->setParamInteger("getproduct", i % 3);
         q->open();
     }
-    EXPECT_EQ(shop->driver().preparedCount() - preparedBefore, 1);
+    EXPECT_EQ(ConnectionGate(*shop).driver().preparedCount() - preparedBefore, 1);
     auto seen = query({"select count(*) n, sum(generic_plans + custom_plans) runs from pg_prepared_statements",
                        "where statement like '%from productonhand %where (product = $1)%'",
                        "and statement not like '%pg_prepared%'"});

@@ -76,7 +76,12 @@ TEST_P(StoredProcTest, MenuCaptionIsDescribedByTheServerAndGivesItsOutputs)
     EXPECT_EQ(p->paramAsInteger("putSALESID"), 0);
     EXPECT_EQ(p->paramAsText("putACCESS_R"), "N");
 
-    EXPECT_THROW(p->setParamInteger("MENUID", 1), DbError); // the SQL Server name is not declared here
+    try {
+        p->setParamInteger("MENUID", 1); // the SQL Server name is not declared here
+        ADD_FAILURE() << "accepted";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.message(), "parameter not found: MENUID (stored procedure " + p->procName() + ")");
+    }
     EXPECT_THROW(proc(*config, "no_such_procedure")->prepare(), DbError);
 }
 
