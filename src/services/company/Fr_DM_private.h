@@ -2,6 +2,7 @@
 // never installed: what is here may change without a host noticing.
 #pragma once
 
+#include "services/base/hidden.h"
 #include "services/company/Fr_DM.h"
 #include "services/db/connection.h"
 
@@ -9,9 +10,7 @@
 #include <QStringList>
 #include <optional>
 
-// Hidden although TDM is exported: a class nested in an exported class is
-// exported with it unless it says otherwise.
-struct __attribute__((visibility("hidden"))) TDM::Private {
+struct JRX_HIDDEN TDM::Private {
     explicit Private(TDM& module) : module(module) { }
 
     // PGDATA's settings before ConnectDatabase applies the files.

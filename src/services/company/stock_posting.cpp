@@ -77,8 +77,8 @@ QString negativeStockMessage(const StockProduct& product, long double balance)
 {
     const QString head = QStringLiteral("Barcode : ") + product.barcode + QStringLiteral(" ติดลบ (");
     if (product.fraction == 0)
-        return head + formatFloat(kBalancePicture, balance) + QStringLiteral(" หน่วยสต็อก; หน่วย ") +
-            product.unitName + QStringLiteral(" ไม่มีอัตราแปลงหน่วย) !!");
+        return head + formatFloat(kBalancePicture, balance) + QStringLiteral(" หน่วยสต็อก; หน่วย ") + product.unitName +
+            QStringLiteral(" ไม่มีอัตราแปลงหน่วย) !!");
     return head + formatFloat(kBalancePicture, balance / product.fraction) + QStringLiteral(" ") + product.unitName +
         QStringLiteral(") !!");
 }
@@ -99,12 +99,12 @@ bool postStockLines(TDM& module, const QString& branchCode, const StockLine& bef
 }
 
 StockPosting::StockPosting(TDM& module, const QString& branchCode)
-    : m_connection(*module.PGDATA)
-    , m_branch(core::asciiUpper(core::trimBlanks(branchCode)))
-    , m_post(madeProc(module))
-    , m_product(madeQuery(module, productLines()))
-    , m_onHand(madeQuery(module, onHandLines()))
-    , m_stockLock(madeQuery(module, stockLockLines(DmConfig->DatabaseType)))
+    : m_connection(*module.PGDATA),
+      m_branch(core::asciiUpper(core::trimBlanks(branchCode))),
+      m_post(madeProc(module)),
+      m_product(madeQuery(module, productLines())),
+      m_onHand(madeQuery(module, onHandLines())),
+      m_stockLock(madeQuery(module, stockLockLines(DmConfig->DatabaseType)))
 {
 }
 
@@ -152,11 +152,10 @@ std::optional<StockProduct> StockPosting::readProduct(int32_t productUnits)
     m_product->open();
     if (m_product->isEmpty())
         return std::nullopt;
-    return StockProduct{m_product->fieldAsInteger(QStringLiteral("Id")),
-                        m_product->fieldAsText(QStringLiteral("Barcode")),
-                        m_product->fieldAsText(QStringLiteral("UnitName")),
-                        m_product->fieldAsFloat(QStringLiteral("Fraction")),
-                        m_product->fieldAsText(QStringLiteral("Negative")) == QLatin1String("Y")};
+    return StockProduct{
+        m_product->fieldAsInteger(QStringLiteral("Id")), m_product->fieldAsText(QStringLiteral("Barcode")),
+        m_product->fieldAsText(QStringLiteral("UnitName")), m_product->fieldAsFloat(QStringLiteral("Fraction")),
+        m_product->fieldAsText(QStringLiteral("Negative")) == QLatin1String("Y")};
 }
 
 long double StockPosting::monthEndOnHand(const StockLine& line, int32_t productId)

@@ -1,6 +1,7 @@
 #include "services/config/Fr_DmConfig.h"
 
 #include "services/base/error.h"
+#include "services/base/hidden.h"
 #include "services/core/database_kind.h"
 #include "services/core/program_files.h"
 #include "services/core/text_normalize.h"
@@ -40,9 +41,7 @@ bool isYes(const QString& flag)
 
 } // namespace
 
-// Hidden although TDmConfig is exported: a class nested in an exported class
-// is exported with it unless it says otherwise.
-struct __attribute__((visibility("hidden"))) TDmConfig::Private {
+struct JRX_HIDDEN TDmConfig::Private {
     explicit Private(TDmConfig& module) : module(module) { }
 
     // PGDmConfig's settings before its before-connect step applies the files.

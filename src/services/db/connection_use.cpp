@@ -4,8 +4,7 @@
 
 namespace jrx::db {
 
-ConnectionUse::ConnectionUse(QObject& user, std::function<void()> release)
-    : m_user(user), m_release(std::move(release))
+ConnectionUse::ConnectionUse(QObject& user, std::function<void()> release) : m_user(user), m_release(std::move(release))
 {
 }
 

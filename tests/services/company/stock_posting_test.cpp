@@ -41,11 +41,8 @@ TEST_F(StockPostingTest, TheStockLockIsOnePerBranchWarehouseAndUnitAndEndsWithTh
         int unit;
         int held; // locks of the session once this line's is taken
     } lines[] = {
-        {"HQ", 1, 9101, 1},
-        {" hq ", 1, 9101, 1}, // the same stock
-        {"HQ", 2, 9101, 2},
-        {"HQ", 1, 9102, 3},
-        {"BR2", 1, 9101, 4},
+        {"HQ", 1, 9101, 1}, {" hq ", 1, 9101, 1}, // the same stock
+        {"HQ", 2, 9101, 2}, {"HQ", 1, 9102, 3},   {"BR2", 1, 9101, 4},
     };
     for (const auto& line : lines) {
         SCOPED_TRACE(testing::Message() << '"' << line.branch << "\", warehouse " << line.warehouse << ", unit "
