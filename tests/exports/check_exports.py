@@ -1,9 +1,13 @@
 #!/usr/bin/env python3
 """The dynamic symbols of shared libraries against their installed headers.
 
-    check_exports.py INCLUDE_ROOT LIBRARY HEADER... [--seam HEADER...] [-- LIBRARY ...]...
+    check_exports.py INCLUDE_ROOT GROUP [-- GROUP]...
 
-For each library (its headers named relative to INCLUDE_ROOT), two things must hold:
+where a GROUP is a shared library of ours, LIBRARY HEADER... [--seam HEADER...],
+or a module a program of ours loads, --module MODULE HEADER... (headers named
+relative to INCLUDE_ROOT, or absolute).
+
+For each library, two things must hold:
 
 - Every symbol the library exports belongs to a name its headers declare at
   namespace scope: a C call or variable by its own name, a free function, or a
@@ -19,7 +23,11 @@ exported there.
 Headers after --seam are not installed: they hold what our two libraries
 reach each other by. Only the names they mark JRX_EXPORT may be exported.
 
-Prints every offender and exits 1; exits 0 when both hold for every library.
+A module exports its entries alone, the names its headers mark JRX_EXPORT:
+its program looks those up, and anything else it exported would be bound
+first to a definition of the same name in the program or its libraries.
+
+Prints every offender and exits 1; exits 0 when all of it holds.
 """
 
 import re
@@ -266,14 +274,14 @@ def declared_by(include_root, headers, seam_headers):
     return declared
 
 
-def check(library, declared, classes_of_other_libraries):
+def check(library, declared, classes_of_other_libraries, reason="which no installed header declares"):
     problems = []
     for header, what, name in declared.unmarked:
         problems.append(f"{header}: {what} {name} is installed but not marked {EXPORT_MACRO}")
     symbols = exported_symbols(library)
-    stray = sorted({s for s in symbols
-                    if s not in LINKER_SYMBOLS and not belongs(s, declared, classes_of_other_libraries)})
-    problems += [f"{Path(library).name} exports {s}, which no installed header declares" for s in stray]
+    strays = sorted({s for s in symbols
+                     if s not in LINKER_SYMBOLS and not belongs(s, declared, classes_of_other_libraries)})
+    problems += [f"{Path(library).name} exports {s}, {reason}" for s in strays]
     if not declared.classes and not declared.functions:
         problems.append(f"{Path(library).name}: its headers declare nothing")
     print(f"{Path(library).name}: {len(symbols)} exported symbols; its headers declare "
@@ -296,7 +304,14 @@ def main(argv):
     groups.append(current)
     problems = []
     libraries = []  # (library, what its headers declare)
+    modules = []  # (module, the entries its headers declare)
     for group in filter(None, groups):
+        if group[0] == "--module":
+            if len(group) < 3:
+                problems.append(f"{' '.join(group)}: a module and the headers of its entries expected")
+            else:
+                modules.append((group[1], declared_by(include_root, [], group[2:])))
+            continue
         headers = group[1:group.index("--seam")] if "--seam" in group else group[1:]
         seam_headers = group[group.index("--seam") + 1:] if "--seam" in group else []
         if not headers:
@@ -306,6 +321,8 @@ def main(argv):
     for library, declared in libraries:
         others = set().union(*(d.classes for l, d in libraries if l != library))
         problems += check(library, declared, others)
+    for module, entries in modules:
+        problems += check(module, entries, set(), "which is none of its entries")
     # What one of our libraries takes from another must be exported there,
     # or the loader cannot bind it.
     for library, _ in libraries:
