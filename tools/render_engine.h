@@ -6,6 +6,7 @@
 // worker while the library starts. The services the engine calls
 // are jrx-render's own, exported by it: they exist once in the process.
 #include "render_options.h"
+#include "services/base/export.h"
 
 namespace jrx::tools {
 
@@ -30,5 +31,6 @@ RenderEngine& loadRenderEngine();
 
 } // namespace jrx::tools
 
-// The module's entry, found with dlsym.
-extern "C" jrx::tools::RenderEngine* jrxRenderEngine();
+// The module's entry, found with dlsym: the one name it exports
+// (cmake/render_engine_symbols.map).
+extern "C" JRX_EXPORT jrx::tools::RenderEngine* jrxRenderEngine();

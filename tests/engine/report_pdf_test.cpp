@@ -146,6 +146,47 @@ TEST(ReportPdf, EveryGlyphOfAFontShowingHundredsComesBackAsWritten)
     EXPECT_EQ(test::pdfText(pdf).remove(u'\f').split(u'\n', Qt::SkipEmptyParts), lines);
 }
 
+// A font's map from glyphs to text holds a character beyond the basic
+// plane as two UTF-16 units.
+TEST(ReportPdf, CharactersBeyondTheBasicPlaneComeBackAsWritten)
+{
+    const QString line = QStringLiteral("𝐀𝐁𝐂 𝔽𝕆𝕆 𝑥 = 𝟏𝟐");
+    Document doc;
+    doc.pages.push_back({QSizeF(300, 100), {text(line, QRectF(20, 20, 260, 30), QStringLiteral("Noto Sans Math"))}});
+    const QString pdf = scratchPdf(QStringLiteral("beyond-the-plane"));
+    exportPdf(doc, pdf);
+    EXPECT_EQ(test::pdfText(pdf).remove(u'\f').trimmed(), line);
+}
+
+TEST(ReportPdf, AReaderBoxesEachLineOfTextWhereTheLayoutPutIt)
+{
+    // A reader makes a word's box from the heights its font states, and
+    // marks found and selected text with it. In every face the boxes of a
+    // wrapped text's first line start at the text's top, and each next
+    // line's where the one before ends, as the layout stacks the lines.
+    for (const QString& family : {QStringLiteral("Laksaman"), QStringLiteral("Noto Sans Thai"), QStringLiteral("Arial"),
+                                  QStringLiteral("Angsana New"), QStringLiteral("DejaVu Sans")}) {
+        SCOPED_TRACE(family.toStdString());
+        TextItem wrapped = text(QStringLiteral("ราคา สุทธิ Price ยอด"), QRectF(20, 30, 50, 250), family, 20);
+        wrapped.wordWrap = true;
+        Document doc;
+        doc.pages.push_back({QSizeF(300, 300), {wrapped}});
+        const QString pdf = scratchPdf(QStringLiteral("line-boxes"));
+        exportPdf(doc, pdf);
+        double lineTop = wrapped.box.top(), lineBottom = lineTop;
+        int lines = 0;
+        for (const test::PdfWord& word : test::pdfWords(pdf)) {
+            if (std::abs(word.yMin - lineTop) > 0.05) { // the next line's first word
+                lineTop = lineBottom;
+                ++lines;
+            }
+            EXPECT_NEAR(word.yMin, lineTop, 0.05) << word.text.toStdString();
+            lineBottom = word.yMax;
+        }
+        EXPECT_GE(lines, 2);
+    }
+}
+
 TEST(ReportPdf, PagesLookAsTheRasterPainterDrawsThem)
 {
     Page page{QSizeF(300, 200), {}};

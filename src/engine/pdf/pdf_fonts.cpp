@@ -91,6 +91,30 @@ struct PdfFonts::Font {
     }
     std::vector<char32_t> reverse; // by glyph; kUnknownMeaning where the map gives none
     bool reverseMade = false;
+
+    // The widths of the glyphs shown, in glyph order.
+    QMap<unsigned, int> shownWidths() const
+    {
+        QMap<unsigned, int> shown;
+        for (const unsigned glyph : shownGlyphs)
+            shown.insert(glyph, widths[glyph]);
+        return shown;
+    }
+
+    // What the glyphs of `shown` stand for, in their order: only a glyph
+    // shown has a meaning, and not every one.
+    std::vector<std::pair<unsigned, QString>> meaningsOf(const QMap<unsigned, int>& shown) const
+    {
+        std::vector<std::pair<unsigned, QString>> out;
+        for (auto it = shown.keyBegin(); it != shown.keyEnd(); ++it) {
+            const char32_t meaning = meanings[*it];
+            if (meaning == kSeveral)
+                out.emplace_back(*it, QString::fromStdU32String(several.value(*it)));
+            else if (meaning != kUnknownMeaning)
+                out.emplace_back(*it, QString::fromUcs4(&meaning, 1));
+        }
+        return out;
+    }
 };
 
 namespace {
@@ -163,6 +187,124 @@ QByteArray subset(hb_face_t* face, const QMap<unsigned, int>& glyphs)
     hb_blob_destroy(blob);
     hb_face_destroy(result);
     return bytes;
+}
+
+// Whether the face's outlines are PostScript ones (a CFF table), which a PDF
+// embeds as an OpenType file, rather than TrueType ones.
+bool hasPostScriptOutlines(hb_face_t* face)
+{
+    hb_blob_t* cff = hb_face_reference_table(face, HB_TAG('C', 'F', 'F', ' '));
+    const bool found = hb_blob_get_length(cff) > 0;
+    hb_blob_destroy(cff);
+    return found;
+}
+
+// The subset as the font's file; returns its object.
+int writeFontFile(PdfFile& file, const QByteArray& subset, bool postScriptOutlines)
+{
+    const int object = file.reserve();
+    file.writeStream(object, subset,
+                     postScriptOutlines ? QByteArrayLiteral("/Subtype /OpenType")
+                                        : "/Length1 " + QByteArray::number(subset.size()));
+    return object;
+}
+
+// The box every glyph of the face fits in, from its header, in thousandths
+// of the em.
+QByteArray fontBox(hb_face_t* face, double perUnit)
+{
+    hb_blob_t* head = hb_face_reference_table(face, HB_TAG('h', 'e', 'a', 'd'));
+    unsigned length = 0;
+    const char* data = hb_blob_get_data(head, &length);
+    QByteArray box = "[0 0 1000 1000]";
+    if (length >= 44) {
+        box = '[' + pdfNumber(std::round(bigEndian16(data + 36) * perUnit)) + ' ' +
+            pdfNumber(std::round(bigEndian16(data + 38) * perUnit)) + ' ' +
+            pdfNumber(std::round(bigEndian16(data + 40) * perUnit)) + ' ' +
+            pdfNumber(std::round(bigEndian16(data + 42) * perUnit)) + ']';
+    }
+    hb_blob_destroy(head);
+    return box;
+}
+
+// The face's descriptor: its box and heights, and its file; returns its
+// object.
+int writeDescriptor(PdfFile& file, hb_font_t* font, const QByteArray& name, int fontFile, bool postScriptOutlines)
+{
+    hb_face_t* face = hb_font_get_face(font);
+    const double perUnit = 1000.0 / hb_face_get_upem(face);
+    hb_position_t ascender = 0, descender = 0, capHeight = 0;
+    hb_ot_metrics_get_position(font, HB_OT_METRICS_TAG_HORIZONTAL_ASCENDER, &ascender);
+    hb_ot_metrics_get_position(font, HB_OT_METRICS_TAG_HORIZONTAL_DESCENDER, &descender);
+    if (!hb_ot_metrics_get_position(font, HB_OT_METRICS_TAG_CAP_HEIGHT, &capHeight))
+        capHeight = ascender;
+    const int object = file.reserve();
+    file.write(object,
+               "<< /Type /FontDescriptor /FontName /" + name + " /Flags 4 /FontBBox " + fontBox(face, perUnit) +
+                   " /ItalicAngle 0 /Ascent " + pdfNumber(std::round(ascender * perUnit)) + " /Descent " +
+                   pdfNumber(std::round(descender * perUnit)) + " /CapHeight " +
+                   pdfNumber(std::round(capHeight * perUnit)) + " /StemV 80 " +
+                   (postScriptOutlines ? "/FontFile3 " : "/FontFile2 ") + QByteArray::number(fontFile) + " 0 R >>");
+    return object;
+}
+
+// The widths of the glyphs shown, those of consecutive glyphs in one
+// bracket after the first one's id: [3 [500 520] 9 [610]].
+QByteArray widthArray(const QMap<unsigned, int>& widths)
+{
+    QByteArray out = "[";
+    unsigned next = ~0u;
+    for (auto it = widths.constBegin(); it != widths.constEnd(); ++it) {
+        if (it.key() != next)
+            out += (next == ~0u ? "" : "] ") + QByteArray::number(it.key()) + " [";
+        else
+            out += ' ';
+        out += QByteArray::number(it.value());
+        next = it.key() + 1;
+    }
+    out += next == ~0u ? "]" : "]]";
+    return out;
+}
+
+// The font of the face's glyphs by their ids, with the widths of those
+// shown; returns its object.
+int writeGlyphFont(PdfFile& file, const QByteArray& name, int descriptor, const QMap<unsigned, int>& widths,
+                   bool postScriptOutlines)
+{
+    const int object = file.reserve();
+    file.write(object,
+               "<< /Type /Font /Subtype " + QByteArray(postScriptOutlines ? "/CIDFontType0" : "/CIDFontType2") +
+                   " /BaseFont /" + name +
+                   " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>" + " /FontDescriptor " +
+                   QByteArray::number(descriptor) + " 0 R /DW 0 /W " + widthArray(widths) +
+                   (postScriptOutlines ? "" : " /CIDToGIDMap /Identity") + " >>");
+    return object;
+}
+
+// The map from glyphs to the text each stands for, which readers extract;
+// returns its object.
+int writeToUnicode(PdfFile& file, const std::vector<std::pair<unsigned, QString>>& meanings)
+{
+    QByteArray cmap =
+        "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+        "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+        "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+        "1 begincodespacerange\n<0000> <ffff>\nendcodespacerange\n";
+    // A CMap section holds at most a hundred entries.
+    for (size_t first = 0; first < meanings.size(); first += 100) {
+        const size_t end = std::min(meanings.size(), first + 100);
+        cmap += QByteArray::number(qsizetype(end - first)) + " beginbfchar\n";
+        for (size_t k = first; k < end; ++k) {
+            cmap += glyphHex(meanings[k].first) + " <";
+            appendUtf16Hex(cmap, meanings[k].second, "0123456789abcdef");
+            cmap += ">\n";
+        }
+        cmap += "endbfchar\n";
+    }
+    cmap += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+    const int object = file.reserve();
+    file.writeStream(object, cmap);
+    return object;
 }
 
 } // namespace
@@ -269,103 +411,22 @@ void PdfFonts::writeAll()
     TaskGroup subsetting;
     std::vector<Task<QByteArray>> subsets;
     for (size_t i = 0; i < m_fonts.size(); ++i) {
-        const Font& f = *m_fonts[i];
-        for (const unsigned glyph : f.shownGlyphs)
-            shown[i].insert(glyph, f.widths[glyph]);
-        subsets.push_back(subsetting.run([face = f.face, &glyphs = shown[i]] { return subset(face, glyphs); }));
+        shown[i] = m_fonts[i]->shownWidths();
+        subsets.push_back(
+            subsetting.run([face = m_fonts[i]->face, &glyphs = shown[i]] { return subset(face, glyphs); }));
     }
     for (size_t i = 0; i < m_fonts.size(); ++i) {
         const Font& f = *m_fonts[i];
-        const double perUnit = 1000.0 / hb_face_get_upem(f.face);
-        const QMap<unsigned, int>& widths = shown[i];
-        const QByteArray name = subsetTag(widths, int(i)) + '+' + postScriptName(f.face);
-        hb_blob_t* cff = hb_face_reference_table(f.face, HB_TAG('C', 'F', 'F', ' '));
-        const bool cffOutlines = hb_blob_get_length(cff) > 0;
-        hb_blob_destroy(cff);
-
-        const int fontFile = m_file.reserve();
-        const QByteArray data = subsets[i].get();
-        m_file.writeStream(fontFile, data,
-                           cffOutlines ? QByteArrayLiteral("/Subtype /OpenType")
-                                       : "/Length1 " + QByteArray::number(data.size()));
-
-        hb_blob_t* head = hb_face_reference_table(f.face, HB_TAG('h', 'e', 'a', 'd'));
-        unsigned headLength = 0;
-        const char* headData = hb_blob_get_data(head, &headLength);
-        QByteArray box = "[0 0 1000 1000]";
-        if (headLength >= 44) {
-            box = '[' + pdfNumber(std::round(bigEndian16(headData + 36) * perUnit)) + ' ' +
-                pdfNumber(std::round(bigEndian16(headData + 38) * perUnit)) + ' ' +
-                pdfNumber(std::round(bigEndian16(headData + 40) * perUnit)) + ' ' +
-                pdfNumber(std::round(bigEndian16(headData + 42) * perUnit)) + ']';
-        }
-        hb_blob_destroy(head);
-        hb_position_t ascender = 0, descender = 0, capHeight = 0;
-        hb_ot_metrics_get_position(f.font, HB_OT_METRICS_TAG_HORIZONTAL_ASCENDER, &ascender);
-        hb_ot_metrics_get_position(f.font, HB_OT_METRICS_TAG_HORIZONTAL_DESCENDER, &descender);
-        if (!hb_ot_metrics_get_position(f.font, HB_OT_METRICS_TAG_CAP_HEIGHT, &capHeight))
-            capHeight = ascender;
-        const int descriptor = m_file.reserve();
-        m_file.write(descriptor,
-                     "<< /Type /FontDescriptor /FontName /" + name + " /Flags 4 /FontBBox " + box +
-                         " /ItalicAngle 0 /Ascent " + pdfNumber(std::round(ascender * perUnit)) + " /Descent " +
-                         pdfNumber(std::round(descender * perUnit)) + " /CapHeight " +
-                         pdfNumber(std::round(capHeight * perUnit)) + " /StemV 80 " +
-                         (cffOutlines ? "/FontFile3 " : "/FontFile2 ") + QByteArray::number(fontFile) + " 0 R >>");
-
-        // Widths of consecutive glyphs in one bracket.
-        QByteArray widthArray = "[";
-        unsigned next = ~0u;
-        for (auto it = widths.constBegin(); it != widths.constEnd(); ++it) {
-            if (it.key() != next)
-                widthArray += (next == ~0u ? "" : "] ") + QByteArray::number(it.key()) + " [";
-            else
-                widthArray += ' ';
-            widthArray += QByteArray::number(it.value());
-            next = it.key() + 1;
-        }
-        widthArray += next == ~0u ? "]" : "]]";
-        const int cidFont = m_file.reserve();
-        m_file.write(cidFont,
-                     "<< /Type /Font /Subtype " + QByteArray(cffOutlines ? "/CIDFontType0" : "/CIDFontType2") +
-                         " /BaseFont /" + name +
-                         " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>" +
-                         " /FontDescriptor " + QByteArray::number(descriptor) + " 0 R /DW 0 /W " + widthArray +
-                         (cffOutlines ? "" : " /CIDToGIDMap /Identity") + " >>");
-
-        QByteArray cmap =
-            "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
-            "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
-            "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
-            "1 begincodespacerange\n<0000> <ffff>\nendcodespacerange\n";
-        // Only shown glyphs have a meaning.
-        std::vector<unsigned> meant;
-        for (auto it = widths.keyBegin(); it != widths.keyEnd(); ++it)
-            if (f.meanings[*it] != Font::kUnknownMeaning)
-                meant.push_back(*it);
-        // A CMap section holds at most a hundred entries.
-        for (size_t first = 0; first < meant.size(); first += 100) {
-            const size_t end = std::min(meant.size(), first + 100);
-            cmap += QByteArray::number(qsizetype(end - first)) + " beginbfchar\n";
-            for (size_t k = first; k < end; ++k) {
-                const unsigned glyph = meant[k];
-                const char32_t meaning = f.meanings[glyph];
-                cmap += glyphHex(glyph) + " <";
-                appendUtf16Hex(cmap,
-                               meaning == Font::kSeveral ? QString::fromStdU32String(f.several.value(glyph))
-                                                         : QString::fromUcs4(&meaning, 1),
-                               "0123456789abcdef");
-                cmap += ">\n";
-            }
-            cmap += "endbfchar\n";
-        }
-        cmap += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
-        const int toUnicode = m_file.reserve();
-        m_file.writeStream(toUnicode, cmap);
-
+        const QByteArray name = subsetTag(shown[i], int(i)) + '+' + postScriptName(f.face);
+        const bool postScript = hasPostScriptOutlines(f.face);
+        const int fontFile = writeFontFile(m_file, subsets[i].get(), postScript);
+        const int descriptor = writeDescriptor(m_file, f.font, name, fontFile, postScript);
+        const int glyphFont = writeGlyphFont(m_file, name, descriptor, shown[i], postScript);
+        const int toUnicode = writeToUnicode(m_file, f.meaningsOf(shown[i]));
         m_file.write(f.object,
                      "<< /Type /Font /Subtype /Type0 /BaseFont /" + name + " /Encoding /Identity-H /DescendantFonts [" +
-                         QByteArray::number(cidFont) + " 0 R] /ToUnicode " + QByteArray::number(toUnicode) + " 0 R >>");
+                         QByteArray::number(glyphFont) + " 0 R] /ToUnicode " + QByteArray::number(toUnicode) +
+                         " 0 R >>");
     }
 }
 

@@ -79,10 +79,39 @@ struct PdfText::Private {
     void setFont(const FontUse& use, const QColor& color);
     void setColor(const QColor& c);
     void flushShown();
-    // Marks what is shown until "EMC" as standing for `text`.
+    // Marks what is shown until endActualText() as standing for `text`.
     void beginActualText(std::u32string_view text);
+    void endActualText();
     void showGlyph(const Placed& glyph);
+    // A glyph run in the font and colour Pango gives it, its text marked
+    // where its glyphs cannot tell it.
     void showRun(const char* text, PangoGlyphItem* run, int x, int y);
+
+    // The run's clusters (the glyphs that share a start in the text) in the
+    // order shown, `chars` holding its text: each is placed and measured
+    // into `cluster` and `places`, and handed to `take` with the text it
+    // stands for and whether its glyphs spell that text (PdfFonts::use).
+    template <typename Take>
+    void forEachCluster(const PangoGlyphItem* run, int x, int y, Take take);
+    // Places the cluster that starts at glyph `i`, the pen at `pen`, which
+    // moves past it; returns the glyph after it. Empty glyphs, and those
+    // the face lacks, are not placed.
+    int placeCluster(const PangoGlyphString* glyphs, int i, double& pen, int y);
+    // The text of the cluster that starts at byte `start`, `next` being the
+    // glyph after it: up to the next cluster's start.
+    std::u32string_view clusterText(const PangoGlyphItem* run, int start, int next) const;
+    // Gives the cluster's glyphs their widths; whether they spell `text`.
+    bool measureCluster(std::u32string_view text);
+
+    // A run whose glyphs stay on their pen positions: each cluster whose
+    // glyphs do not spell its text is marked with that text.
+    void showRunMarkedByCluster(const PangoGlyphItem* run, int x, int y);
+    // Some faces have Pango move marks off their pen position (a tone mark
+    // over a tall vowel, or back over a tall letter). A reader takes such a
+    // glyph for the start of another word or line and tears the word apart
+    // there, so such a run is marked with its whole text.
+    void showRunMarkedWhole(const PangoGlyphItem* run, int x, int y);
+
     void fillRectangle(PangoRenderPart part, const QRectF& r);
     QColor colorOf(PangoRenderPart part);
 };
@@ -172,6 +201,26 @@ void decodeUtf8(const char* text, int length, std::u32string& out, std::vector<i
         out.push_back(c);
     }
     charOfByte[size_t(length)] = int(out.size());
+}
+
+// Where the run leaves ink on the page.
+QRectF inkOf(PangoGlyphItem* run, int x, int y)
+{
+    PangoRectangle ink;
+    pango_glyph_string_extents(run->glyphs, run->item->analysis.font, &ink, nullptr);
+    return QRectF(double(x + ink.x) / PANGO_SCALE, double(y + ink.y) / PANGO_SCALE, double(ink.width) / PANGO_SCALE,
+                  double(ink.height) / PANGO_SCALE);
+}
+
+// Whether the shaper moved a glyph of the run off its pen position.
+bool movesGlyphsOffPen(const PangoGlyphString* glyphs)
+{
+    for (int i = 0; i < glyphs->num_glyphs; ++i) {
+        const PangoGlyphInfo& g = glyphs->glyphs[i];
+        if (g.glyph != PANGO_GLYPH_EMPTY && (g.geometry.x_offset != 0 || g.geometry.y_offset != 0))
+            return true;
+    }
+    return false;
 }
 
 // The glyph's two bytes inside a string, at `to` (room for four).
@@ -307,6 +356,12 @@ void PdfText::Private::beginActualText(std::u32string_view text)
     ops += " >> BDC\n";
 }
 
+void PdfText::Private::endActualText()
+{
+    flushShown();
+    canvas->text() += "EMC\n";
+}
+
 void PdfText::Private::showGlyph(const Placed& glyph)
 {
     const double x = glyph.x, y = glyph.y;
@@ -362,108 +417,115 @@ void PdfText::Private::showGlyph(const Placed& glyph)
 
 void PdfText::Private::showRun(const char* text, PangoGlyphItem* run, int x, int y)
 {
-    if (clip) {
-        // A run wholly outside the cut is left out, so that a reader finds
-        // only the text the page shows.
-        PangoRectangle ink;
-        pango_glyph_string_extents(run->glyphs, run->item->analysis.font, &ink, nullptr);
-        const QRectF inked(double(x + ink.x) / PANGO_SCALE, double(y + ink.y) / PANGO_SCALE,
-                           double(ink.width) / PANGO_SCALE, double(ink.height) / PANGO_SCALE);
-        if (!inked.intersects(*clip))
-            return;
-    }
+    // A run wholly outside the cut is left out, so that a reader finds only
+    // the text the page shows.
+    if (clip && !inkOf(run, x, y).intersects(*clip))
+        return;
     const FontUse use = fontOf(run->item->analysis.font);
     const QColor runColor = colorOf(PANGO_RENDER_PART_FOREGROUND);
     flushShown();
     setColor(runColor);
     if (!(use == font) || use.emboldened)
         setFont(use, runColor);
+    decodeUtf8(text + run->item->offset, run->item->length, chars, charOfByte);
+    if (movesGlyphsOffPen(run->glyphs))
+        showRunMarkedWhole(run, x, y);
+    else
+        showRunMarkedByCluster(run, x, y);
+}
 
+template <typename Take>
+void PdfText::Private::forEachCluster(const PangoGlyphItem* run, int x, int y, Take take)
+{
     const PangoGlyphString* glyphs = run->glyphs;
-    const int count = glyphs->num_glyphs;
-    const char* itemText = text + run->item->offset;
-    const bool leftToRight = run->item->analysis.level % 2 == 0;
-    // Some faces have Pango move marks off their pen position (a tone mark
-    // over a tall vowel, or back over a tall letter). A reader takes such a
-    // glyph for the start of another word or line and tears the word apart
-    // there, so such a run is marked with its whole text, which a reader
-    // spreads from the run's first glyph to its last: glyphs at their pen
-    // positions come first and last.
-    bool offLine = false;
-    for (int i = 0; i < count; ++i) {
-        const PangoGlyphInfo& g = glyphs->glyphs[i];
-        offLine = offLine || (g.glyph != PANGO_GLYPH_EMPTY && (g.geometry.x_offset != 0 || g.geometry.y_offset != 0));
-    }
-    decodeUtf8(itemText, run->item->length, chars, charOfByte);
-    if (offLine) {
-        beginActualText(chars);
-        marked.clear();
-    }
     double pen = x;
-    for (int i = 0; i < count;) {
-        // One cluster: the glyphs that share a start in the text, and the
-        // text up to the next cluster's start (the nearest later one).
+    for (int i = 0; i < glyphs->num_glyphs;) {
         const int start = glyphs->log_clusters[i];
-        int j = i;
-        cluster.clear();
-        places.clear();
-        for (; j < count && glyphs->log_clusters[j] == start; ++j) {
-            const PangoGlyphInfo& g = glyphs->glyphs[j];
-            if (g.glyph != PANGO_GLYPH_EMPTY && !(g.glyph & PANGO_GLYPH_UNKNOWN_FLAG)) {
-                cluster.push_back(g.glyph);
-                places.push_back({g.glyph, 0, (pen + g.geometry.x_offset) / PANGO_SCALE,
-                                  double(y + g.geometry.y_offset) / PANGO_SCALE,
-                                  g.geometry.x_offset == 0 && g.geometry.y_offset == 0});
-            }
-            pen += g.geometry.width;
-        }
-        int end = run->item->length;
-        if (leftToRight) {
-            if (j < count)
-                end = glyphs->log_clusters[j];
-        } else {
-            for (int k = 0; k < count; ++k)
-                if (glyphs->log_clusters[k] > start && glyphs->log_clusters[k] < end)
-                    end = glyphs->log_clusters[k];
-        }
-        i = j;
+        i = placeCluster(glyphs, i, pen, y);
         if (cluster.empty())
             continue;
-        const int first = charOfByte[size_t(start)];
-        const std::u32string_view clusterText(chars.data() + first,
-                                              size_t(std::max(0, charOfByte[size_t(end)] - first)));
-        widths.resize(cluster.size());
-        const bool spelled =
-            fonts.use(font.font, cluster.data(), int(cluster.size()), clusterText, widths.data()) || offLine;
-        for (size_t k = 0; k < places.size(); ++k)
-            places[k].width = widths[k];
-        if (offLine) {
-            marked.insert(marked.end(), places.begin(), places.end());
-            continue;
+        const std::u32string_view text = clusterText(run, start, i);
+        take(text, measureCluster(text));
+    }
+}
+
+int PdfText::Private::placeCluster(const PangoGlyphString* glyphs, int i, double& pen, int y)
+{
+    cluster.clear();
+    places.clear();
+    const int start = glyphs->log_clusters[i];
+    for (; i < glyphs->num_glyphs && glyphs->log_clusters[i] == start; ++i) {
+        const PangoGlyphInfo& g = glyphs->glyphs[i];
+        if (g.glyph != PANGO_GLYPH_EMPTY && !(g.glyph & PANGO_GLYPH_UNKNOWN_FLAG)) {
+            cluster.push_back(g.glyph);
+            places.push_back({g.glyph, 0, (pen + g.geometry.x_offset) / PANGO_SCALE,
+                              double(y + g.geometry.y_offset) / PANGO_SCALE,
+                              g.geometry.x_offset == 0 && g.geometry.y_offset == 0});
         }
+        pen += g.geometry.width;
+    }
+    return i;
+}
+
+std::u32string_view PdfText::Private::clusterText(const PangoGlyphItem* run, int start, int next) const
+{
+    const PangoGlyphString* glyphs = run->glyphs;
+    // Left to right, the next cluster starts where this one's text ends;
+    // right to left, the text ends at the nearest later start of any.
+    int end = run->item->length;
+    if (run->item->analysis.level % 2 == 0) {
+        if (next < glyphs->num_glyphs)
+            end = glyphs->log_clusters[next];
+    } else {
+        for (int k = 0; k < glyphs->num_glyphs; ++k)
+            if (glyphs->log_clusters[k] > start && glyphs->log_clusters[k] < end)
+                end = glyphs->log_clusters[k];
+    }
+    const int first = charOfByte[size_t(start)];
+    return {chars.data() + first, size_t(std::max(0, charOfByte[size_t(end)] - first))};
+}
+
+bool PdfText::Private::measureCluster(std::u32string_view text)
+{
+    widths.resize(cluster.size());
+    const bool spelled = fonts.use(font.font, cluster.data(), int(cluster.size()), text, widths.data());
+    for (size_t k = 0; k < places.size(); ++k)
+        places[k].width = widths[k];
+    return spelled;
+}
+
+void PdfText::Private::showRunMarkedByCluster(const PangoGlyphItem* run, int x, int y)
+{
+    forEachCluster(run, x, y, [this](std::u32string_view text, bool spelled) {
         if (!spelled) {
             flushShown();
-            beginActualText(clusterText);
+            beginActualText(text);
         }
         for (const Placed& p : places)
             showGlyph(p);
-        if (!spelled) {
-            flushShown();
-            canvas->text() += "EMC\n";
-        }
-    }
-    if (offLine) {
-        const auto last = std::find_if(marked.rbegin(), marked.rend(), [](const Placed& g) { return g.atPen; });
-        const auto lastAtPen = last == marked.rend() ? marked.end() : std::prev(last.base());
-        for (const bool first : {true, false})
-            for (auto it = marked.begin(); it != marked.end(); ++it)
-                if (it->atPen == first && it != lastAtPen)
-                    showGlyph(*it);
-        if (lastAtPen != marked.end())
-            showGlyph(*lastAtPen);
-        flushShown();
-        canvas->text() += "EMC\n";
-    }
+        if (!spelled)
+            endActualText();
+    });
+}
+
+void PdfText::Private::showRunMarkedWhole(const PangoGlyphItem* run, int x, int y)
+{
+    beginActualText(chars);
+    marked.clear();
+    forEachCluster(run, x, y,
+                   [this](std::u32string_view, bool) { marked.insert(marked.end(), places.begin(), places.end()); });
+    // A reader spreads the text from the first glyph shown to the last:
+    // glyphs at their pen positions come first and last, those moved off
+    // it in between.
+    const auto last = std::find_if(marked.rbegin(), marked.rend(), [](const Placed& g) { return g.atPen; });
+    const auto lastAtPen = last == marked.rend() ? marked.end() : std::prev(last.base());
+    for (const bool first : {true, false})
+        for (auto it = marked.begin(); it != marked.end(); ++it)
+            if (it->atPen == first && it != lastAtPen)
+                showGlyph(*it);
+    if (lastAtPen != marked.end())
+        showGlyph(*lastAtPen);
+    endActualText();
 }
 
 void PdfText::Private::fillRectangle(PangoRenderPart part, const QRectF& r)
