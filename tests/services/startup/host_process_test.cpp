@@ -142,7 +142,7 @@ void expectTheUserInterfaceLoadedByTheFirstBox(const ProcessRun& run, const QStr
     EXPECT_TRUE(run.log.contains("message box jrx_services_host : รอบบัญชีนี้ถูกผ่านรายการบัญชีไปแล้ว ไม่สามารถเพิ่มเติมหรือแก้ไขได้"))
         << run.log.toStdString();
     EXPECT_TRUE(run.log.contains("unattended run: answered")) << run.log.toStdString();
-    EXPECT_TRUE(run.log.contains("loaded the user interface " + libraryFolder + "/libjrxlib-ui.so.0"))
+    EXPECT_TRUE(run.log.contains("loaded the user interface " + libraryFolder + "/libjrxlib-ui.so.1"))
         << run.log.toStdString();
     EXPECT_TRUE(run.log.contains("closed the connection to shop01")) << run.log.toStdString();
 }
@@ -162,14 +162,14 @@ TEST(JrxServicesHost, SaysWhyWhenTheUserInterfaceCannotBeLoaded)
     const QString lonely = folder.filePath("lib");
     QDir().mkpath(lonely);
     const QString library = QFileInfo(JRX_LIBRARY_FILE).canonicalFilePath();
-    ASSERT_TRUE(QFile::copy(library, lonely + "/libjrxlib.so.0"));
+    ASSERT_TRUE(QFile::copy(library, lonely + "/libjrxlib.so.1"));
     QProcessEnvironment env;
     env.insert("LD_LIBRARY_PATH", lonely);
     const ProcessRun run = runIn(folder, JRX_SERVICES_HOST, {"12", "7", "shop01", "X"}, env);
     EXPECT_TRUE(run.output.contains("mapped after the services: none\n")) << run.output.toStdString();
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
     EXPECT_TRUE(run.output.contains("PeriodCanModify of a locked period failed: The user interface cannot be loaded: " +
-                                    lonely + "/libjrxlib-ui.so.0: cannot open shared object file"))
+                                    lonely + "/libjrxlib-ui.so.1: cannot open shared object file"))
         << run.output.toStdString();
 }
 
@@ -364,7 +364,7 @@ TEST_F(InstalledPackage, AnOutsideProgramStartsTheLibraryAtLoadOrItself)
     const QString build = buildOutside("consumer", files);
     const QString program = build + "/jrx_consumer";
     // The dialogs' global is in the second library, which JRXLib::ui links.
-    EXPECT_TRUE(output("readelf", {"--dynamic", program}).contains("[libjrxlib-ui.so.0]"));
+    EXPECT_TRUE(output("readelf", {"--dynamic", program}).contains("[libjrxlib-ui.so.1]"));
 
     WorkingFolder servicesFolder(QStringLiteral("consumer-services"));
     expectTheUserInterfaceLoadedByTheFirstBox(
