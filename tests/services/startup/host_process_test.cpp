@@ -353,7 +353,7 @@ TEST_F(InstalledPackage, AnOutsideProgramStartsTheLibraryAtLoadOrItself)
         EXPECT_FALSE(foreign.match(QString::fromUtf8(header.readAll())).hasMatch()) << header.fileName().toStdString();
     }
 
-    const QString consumer = sourceDir() + "/tests/startup/consumer/";
+    const QString consumer = sourceDir() + "/tests/services/startup/consumer/";
     QMap<QString, QByteArray> files;
     for (const auto& [from, to] : {std::pair{"CMakeLists.txt.in", "CMakeLists.txt"}, std::pair{"main.cpp", "main.cpp"},
                                    std::pair{"services_host.cpp", "services_host.cpp"}}) {
