@@ -2,23 +2,36 @@
 
 #include <gtest/gtest.h>
 
-#include <QHostAddress>
-#include <QNetworkInterface>
+#include <QStringList>
 #include <QSysInfo>
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
 
 namespace {
+
+bool isLoopback(in_addr address)
+{
+    return (ntohl(address.s_addr) >> 24) == 127;
+}
 
 // The IPv4 addresses of the machine's interfaces that are up and not loopback.
 QStringList outsideAddresses()
 {
     QStringList addresses;
-    for (const QNetworkInterface& interface : QNetworkInterface::allInterfaces()) {
-        if (!(interface.flags() & QNetworkInterface::IsUp) || (interface.flags() & QNetworkInterface::IsLoopBack))
+    ifaddrs* interfaces = nullptr;
+    if (getifaddrs(&interfaces) != 0)
+        return addresses;
+    for (const ifaddrs* entry = interfaces; entry; entry = entry->ifa_next) {
+        if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET || !(entry->ifa_flags & IFF_UP) ||
+            (entry->ifa_flags & IFF_LOOPBACK))
             continue;
-        for (const QNetworkAddressEntry& entry : interface.addressEntries())
-            if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol && !entry.ip().isLoopback())
-                addresses << entry.ip().toString();
+        const in_addr address = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr;
+        char text[INET_ADDRSTRLEN] = {};
+        if (!isLoopback(address) && inet_ntop(AF_INET, &address, text, sizeof text))
+            addresses << QString::fromLatin1(text);
     }
+    freeifaddrs(interfaces);
     return addresses;
 }
 
@@ -31,11 +44,12 @@ TEST(LocalIp, GivesANonLoopbackIPv4AddressOrNothing)
         EXPECT_EQ(address, QString());
         return;
     }
-    QHostAddress parsed;
-    ASSERT_TRUE(parsed.setAddress(address)) << address.toStdString();
-    EXPECT_EQ(parsed.protocol(), QAbstractSocket::IPv4Protocol);
-    EXPECT_FALSE(parsed.isLoopback()) << address.toStdString();
-    EXPECT_EQ(parsed.toString(), address); // dotted decimal, no leading zeros
+    in_addr parsed{};
+    ASSERT_EQ(inet_pton(AF_INET, address.toLatin1().constData(), &parsed), 1) << address.toStdString();
+    EXPECT_FALSE(isLoopback(parsed)) << address.toStdString();
+    char written[INET_ADDRSTRLEN] = {};
+    ASSERT_TRUE(inet_ntop(AF_INET, &parsed, written, sizeof written));
+    EXPECT_EQ(QString::fromLatin1(written), address); // dotted decimal, no leading zeros
 }
 
 TEST(LocalIp, HostAddressReportsTheHostNameAndKeepsTheErrorText)

@@ -2,6 +2,7 @@
 
 #include "scripted_ftp_server.h"
 #include "services/base/error.h"
+#include "support/loopback_listener.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
-#include <QTcpServer>
 #include <QTemporaryFile>
 #include <QUuid>
 #include <cstdio>
@@ -20,6 +20,7 @@
 using jrx::net::FtpClient;
 using jrx::net::FtpSettings;
 using jrx::net::TlsMode;
+using jrx::test::LoopbackListener;
 using jrx::test::serviceEnv;
 
 namespace {
@@ -222,17 +223,16 @@ TEST(FtpClient, NamesThatReachOutsideTheFolderAreRefused)
 TEST(FtpClient, AServerThatNeverAnswersFailsWithinTheTimeout)
 {
     // Listening but silent: the system accepts the connection, nobody greets.
-    QTcpServer silent;
-    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    LoopbackListener silent;
     FtpSettings settings; // the transfer timeout keeps its default of a minute
     settings.connectTimeout = std::chrono::seconds(1);
     FtpClient client(settings);
     QElapsedTimer elapsed;
     elapsed.start();
-    const QString message = messageOf([&] { client.connect("127.0.0.1", silent.serverPort(), "u", "p"); });
+    const QString message = messageOf([&] { client.connect("127.0.0.1", silent.port(), "u", "p"); });
     EXPECT_LT(elapsed.elapsed(), 30000) << "the timeout did not end the wait";
     EXPECT_TRUE(message.contains("did not answer in time")) << message.toStdString();
-    EXPECT_TRUE(message.contains(QString::number(silent.serverPort()))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QString::number(silent.port()))) << message.toStdString();
 }
 
 TEST(FtpClient, AServerThatIsNotSetIsAClearError)

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "support/loopback_listener.h"
+
 #include <QByteArray>
 #include <QMap>
-#include <atomic>
-#include <thread>
 
 // A stand-in FTP server for what the real one cannot be made to do: answer
 // each command from a fixed script, and leave a command it has no line for
@@ -13,19 +13,12 @@ class ScriptedFtpServer {
 public:
     // replies: command verb ("USER", "AUTH" ...) -> the whole reply line.
     explicit ScriptedFtpServer(QMap<QByteArray, QByteArray> replies);
-    ~ScriptedFtpServer();
-    ScriptedFtpServer(const ScriptedFtpServer&) = delete;
-    ScriptedFtpServer& operator=(const ScriptedFtpServer&) = delete;
 
-    int port() const { return m_port; }
+    int port() const { return m_server.port(); }
 
 private:
-    void serve();
-    void converse(int connection);
+    void converse(int connection, const std::atomic<bool>& stopping) const;
 
-    QMap<QByteArray, QByteArray> m_replies;
-    int m_listener = -1;
-    int m_port = 0;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
+    const QMap<QByteArray, QByteArray> m_replies;
+    jrx::test::LoopbackServer m_server;
 };

@@ -9,6 +9,7 @@
 #include "ui/net/web_request.h"
 #include "ui/printing/Fr_DocPrintForm_2010.h"
 
+#include "support/loopback_listener.h"
 #include "support/test_env.h"
 
 #include <QDir>
@@ -24,7 +25,6 @@
 #include <QSet>
 #include <QStatusBar>
 #include <QTableView>
-#include <QTcpServer>
 #include <QTest>
 #include <QUrl>
 
@@ -415,16 +415,15 @@ TEST_F(PrintDialog, F11ShowsTheTemplatePathAndWithAnEmptyListTheProgramFolder)
 TEST_F(PrintDialog, ExitWhileTheRequestLoadsStopsIt)
 {
     // A mail host that takes the connection and never answers.
-    QTcpServer silent;
-    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    LoopbackListener silent;
     exec(QStringLiteral("update ftpconfig set ftphost = '127.0.0.1:%1' where ftptype = 'APPROVEDTOMAIL'")
-             .arg(silent.serverPort()));
+             .arg(silent.port()));
     bool loadingBefore = false;
     bool loadingAfter = true;
     QString status;
     const Run run = runDialog(QStringLiteral("SO01"), QStringLiteral("SO6900003"), QStringLiteral("N"), {},
                               [&](TFrDocPrintForm_2010& dialog) {
-                                  EXPECT_TRUE(QTest::qWaitFor([&] { return silent.hasPendingConnections(); }, 5000));
+                                  EXPECT_TRUE(QTest::qWaitFor([&] { return silent.connectionWaiting(); }, 5000));
                                   loadingBefore = dialog.WebBrowser1->busy();
                                   dialog.BExit->click();
                                   loadingAfter = dialog.WebBrowser1->busy();
