@@ -2,25 +2,15 @@
 
 #include "services/base/error.h"
 #include "services/base/logging.h"
+#include "ui/net/curl_transfer.h"
 
 #include <QFile>
 #include <QUrl>
-#include <algorithm>
-#include <curl/curl.h>
-#include <sys/select.h>
 #include <utility>
 
 namespace jrx::net {
 
 namespace {
-
-void initialiseCurlOnce()
-{
-    static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
-    if (initialised != CURLE_OK)
-        throw Error(QStringLiteral("The network library could not be started: %1")
-                        .arg(QString::fromUtf8(curl_easy_strerror(initialised))));
-}
 
 long curlTlsLevel(TlsMode mode)
 {
@@ -46,6 +36,8 @@ void requirePlainName(const QString& name, const QString& kind)
         throw Error(QStringLiteral("\"%1\" cannot be used as an FTP %2 name").arg(name, kind));
 }
 
+// The words for what went wrong that libcurl's own texts would not say as
+// well to the user; empty for the others.
 QString reasonOf(CURLcode code)
 {
     switch (code) {
@@ -68,7 +60,7 @@ QString reasonOf(CURLcode code)
     case CURLE_REMOTE_FILE_NOT_FOUND:
         return QStringLiteral("the server does not hold the file");
     default:
-        return QString::fromUtf8(curl_easy_strerror(code));
+        return {};
     }
 }
 
@@ -105,14 +97,6 @@ bool knowsNoSizeCommand(const QByteArray& reply)
     return reply.startsWith("500") || reply.startsWith("502");
 }
 
-// No transfer here brings data back: without a sink of its own, libcurl would
-// write what it learns of a file ("Content-Length: ..." on a size check) to
-// the host's standard output.
-size_t discard(char*, size_t size, size_t count, void*)
-{
-    return size * count;
-}
-
 size_t readFromFile(char* buffer, size_t size, size_t count, void* file)
 {
     const qint64 read = static_cast<QFile*>(file)->read(buffer, qint64(size * count));
@@ -121,80 +105,11 @@ size_t readFromFile(char* buffer, size_t size, size_t count, void* file)
 
 } // namespace
 
-// The transfer's handle runs in a multi handle of the session's own, which
-// keeps the connection between operations (see perform()).
+// The transfer keeps the connection between operations, and so the login.
 struct FtpClient::Session {
-    CURL* curl = nullptr;
-    CURLM* multi = nullptr;
-    char errorText[CURL_ERROR_SIZE] = {};
+    CurlTransfer transfer;
     ReplyWatch replies;
-
-    Session()
-    {
-        initialiseCurlOnce();
-        curl = curl_easy_init();
-        multi = curl_multi_init();
-        if (!curl || !multi) {
-            curl_multi_cleanup(multi);
-            curl_easy_cleanup(curl);
-            throw Error(QStringLiteral("No FTP session could be made (out of memory)"));
-        }
-    }
-    ~Session()
-    {
-        curl_multi_cleanup(multi); // sends QUIT on the open connection it keeps
-        curl_easy_cleanup(curl);
-    }
-    Session(const Session&) = delete;
-    Session& operator=(const Session&) = delete;
-
-    CURLcode perform();
 };
-
-// What curl_easy_perform() does, without its one flaw here: libcurl 7.88
-// takes the server's answer to EPSV (or PASV) and then, when that answer had
-// come in before it looked for one, gives neither a socket nor a timer to
-// wait for before it connects the data channel, and so waits out its longest
-// pause, a whole second, before every upload. How often depends on how fast
-// the server answers against how fast this process runs: on a loaded machine
-// nearly every time, a hundred page images taking well over a minute. When
-// libcurl has nothing to be watched, it is run again a millisecond later (as
-// it is when its socket is numbered beyond what an fd_set holds, which a
-// host with over a thousand files open may see: its transfers are then
-// looked at every millisecond, costing some processor time, never a wait).
-CURLcode FtpClient::Session::perform()
-{
-    constexpr int kLongestWaitMs = 1000;
-    constexpr int kWaitWithNothingWatchedMs = 1;
-    if (curl_multi_add_handle(multi, curl) != CURLM_OK)
-        return CURLE_OUT_OF_MEMORY;
-    int running = 1;
-    CURLMcode status = CURLM_OK;
-    while (status == CURLM_OK) {
-        status = curl_multi_perform(multi, &running);
-        if (status != CURLM_OK || running == 0)
-            break;
-        fd_set reading, writing, failing;
-        FD_ZERO(&reading);
-        FD_ZERO(&writing);
-        FD_ZERO(&failing);
-        int highestWatched = -1;
-        long timerMs = -1;
-        curl_multi_fdset(multi, &reading, &writing, &failing, &highestWatched);
-        curl_multi_timeout(multi, &timerMs);
-        const int waitMs = highestWatched < 0 ? kWaitWithNothingWatchedMs
-            : timerMs < 0                     ? kLongestWaitMs
-                                              : int(std::min<long>(timerMs, kLongestWaitMs));
-        status = curl_multi_poll(multi, nullptr, 0, waitMs, nullptr);
-    }
-    CURLcode result = status == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_FAILED_INIT;
-    int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi, &queued))
-        if (message->msg == CURLMSG_DONE && message->easy_handle == curl)
-            result = message->data.result;
-    curl_multi_remove_handle(multi, curl);
-    return result;
-}
 
 FtpClient::FtpClient(FtpSettings settings) : m_settings(std::move(settings))
 {
@@ -228,11 +143,13 @@ void FtpClient::connect(const QString& host, int port, const QString& user, cons
     const QByteArray loginFolder = urlOf({}, {});
 
     auto session = std::make_unique<Session>();
-    CURL* curl = session->curl;
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, session->errorText);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L); // a library must not take the host's signals
+    TransferRules rules;
+    rules.connectTimeout = m_settings.connectTimeout;
+    rules.stallTimeout = m_settings.transferTimeout;
+    rules.caFile = m_settings.caFile;
+    session->transfer.apply(rules, m_host);
+    CURL* curl = session->transfer.handle();
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
-    curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
     curl_easy_setopt(curl, CURLOPT_IPRESOLVE, long(CURL_IPRESOLVE_V4));
     curl_easy_setopt(curl, CURLOPT_USERNAME, user.toUtf8().constData());
     curl_easy_setopt(curl, CURLOPT_PASSWORD, password.toUtf8().constData());
@@ -240,13 +157,7 @@ void FtpClient::connect(const QString& host, int port, const QString& user, cons
     curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, watchReplies);
     curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &session->replies);
     curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L); // only to reach watchReplies; nothing is printed
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, discard);
-    if (!m_settings.caFile.isEmpty())
-        curl_easy_setopt(curl, CURLOPT_CAINFO, QFile::encodeName(m_settings.caFile).constData());
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(m_settings.connectTimeout.count()));
     curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(m_settings.transferTimeout.count()));
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(m_settings.transferTimeout.count()));
     m_session = std::move(session);
 
     // Logging in without a transfer: the session then stays open for the
@@ -281,8 +192,9 @@ void FtpClient::changeDir(const QString& dir)
         requirePlainName(name, QStringLiteral("folder"));
         target << name;
     }
-    curl_easy_setopt(m_session->curl, CURLOPT_URL, urlOf(target, {}).constData());
-    curl_easy_setopt(m_session->curl, CURLOPT_NOBODY, 1L);
+    CURL* curl = m_session->transfer.handle();
+    curl_easy_setopt(curl, CURLOPT_URL, urlOf(target, {}).constData());
+    curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
     run(QStringLiteral("change to folder %1").arg(target.join('/')));
     m_dir = target;
 }
@@ -296,7 +208,7 @@ void FtpClient::put(const QString& localPath, const QString& remoteName)
     if (!file.open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("Cannot read %1 for the upload: %2").arg(localPath, file.errorString()));
 
-    CURL* curl = m_session->curl;
+    CURL* curl = m_session->transfer.handle();
     curl_easy_setopt(curl, CURLOPT_URL, urlOf(m_dir, remoteName).constData());
     curl_easy_setopt(curl, CURLOPT_NOBODY, 0L);
     curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
@@ -321,7 +233,7 @@ void FtpClient::put(const QString& localPath, const QString& remoteName)
 // asked for on the same connection before the upload counts as done.
 void FtpClient::requireStoredWhole(const QString& remoteName, qint64 sent)
 {
-    CURL* curl = m_session->curl;
+    CURL* curl = m_session->transfer.handle();
     const QString action = QStringLiteral("upload of %1").arg(remoteName);
     curl_easy_setopt(curl, CURLOPT_URL, urlOf(m_dir, remoteName).constData());
     curl_easy_setopt(curl, CURLOPT_NOBODY, 1L); // SIZE, no transfer
@@ -364,15 +276,9 @@ QByteArray FtpClient::urlOf(const QStringList& dir, const QString& fileName) con
 
 void FtpClient::run(const QString& action)
 {
-    m_session->errorText[0] = '\0';
-    const CURLcode code = m_session->perform();
-    if (code == CURLE_OK)
-        return;
-    QString reason = reasonOf(code);
-    const QString detail = QString::fromUtf8(m_session->errorText).trimmed();
-    if (!detail.isEmpty())
-        reason += QStringLiteral(" (%1)").arg(detail);
-    fail(action, reason);
+    const CURLcode code = m_session->transfer.perform();
+    if (code != CURLE_OK)
+        fail(action, m_session->transfer.failureText(code, reasonOf(code)));
 }
 
 void FtpClient::fail(const QString& action, const QString& reason) const

@@ -139,6 +139,8 @@ void expectTheUserInterfaceLoadedByTheFirstBox(const ProcessRun& run, const QStr
     const QString after = QRegularExpression("mapped after the box: ([^\n]*)").match(run.output).captured(1);
     for (const char* library : {"libjrxlib-ui.so", "libQt6Widgets", "libpango", "libcairo", "libcups"})
         EXPECT_TRUE(after.split(' ').contains(library)) << library << ": " << after.toStdString();
+    // The user interface's network is libcurl alone: Qt's never comes in.
+    EXPECT_FALSE(after.split(' ').contains("libQt6Network")) << after.toStdString();
     EXPECT_TRUE(run.log.contains("message box jrx_services_host : รอบบัญชีนี้ถูกผ่านรายการบัญชีไปแล้ว ไม่สามารถเพิ่มเติมหรือแก้ไขได้"))
         << run.log.toStdString();
     EXPECT_TRUE(run.log.contains("unattended run: answered")) << run.log.toStdString();
