@@ -19,7 +19,8 @@
 
 namespace {
 
-// What a host of the services must not pay for until it shows something.
+// What a host of the services must not pay for until it shows something;
+// Qt Network it never pays for, the user interface having none.
 const char* const UserInterfaceLibraries[] = {"libjrxlib-ui.so", "libQt6Widgets", "libQt6Network", "libpango",
                                               "libcairo",        "libcups",       "libcurl"};
 
