@@ -268,15 +268,24 @@ TEST_F(SalesOrder, DetailQueryRunsOncePerMastersRow)
 // datasets: the pages must be those of a preparation on the connection.
 TEST_F(SalesOrder, PreparedFromRowsReadAheadOnAnotherThreadIsTheSameDocument)
 {
+    // The two preparations may fall in different minutes of the clock the
+    // footer prints.
+    const auto withoutPrintedAt = [](QStringList pages) {
+        static const QRegularExpression printedAt(QStringLiteral("เมื่อ \\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d"));
+        for (QString& page : pages)
+            page.replace(printedAt, QStringLiteral("เมื่อ (printed at)"));
+        return pages;
+    };
     for (const QString& docNo : {QStringLiteral("SO6900002"), QStringLiteral("SO6900003")}) {
-        const QStringList live = renderPages(docNo);
+        const QStringList live = withoutPrintedAt(renderPages(docNo));
         calls.clear();
         const Template t = Template::load(test::sourceDir() + QStringLiteral("/templates/sales_order.xml"));
         const Document doc = preparedOnAnotherThread(t);
         const QString readAhead =
             QDir(test::scratchDir(QStringLiteral("so"))).filePath(docNo + QStringLiteral("-ahead.PDF"));
         exportPdf(doc, readAhead);
-        EXPECT_EQ(test::pdfText(readAhead).split(u'\f', Qt::SkipEmptyParts), live) << docNo.toStdString();
+        EXPECT_EQ(withoutPrintedAt(test::pdfText(readAhead).split(u'\f', Qt::SkipEmptyParts)), live)
+            << docNo.toStdString();
         EXPECT_EQ(calls.size(), 1) << "Tell_Real_Thai once, from the worker";
         reopenHostsData();
     }
