@@ -44,7 +44,12 @@ def tls_handler(cert_dir):
         return None
     os.makedirs(cert_dir, exist_ok=True)
     cert = os.path.join(cert_dir, "server.pem")
-    if not os.path.exists(cert):
+    # A build folder outlives the certificate's 30 days: one that ends within
+    # a day is made again, so the clients' checks do not start failing.
+    lasts = os.path.exists(cert) and subprocess.run(
+        ["openssl", "x509", "-checkend", "86400", "-noout", "-in", cert],
+        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
+    if not lasts:
         made = subprocess.run(
             ["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "30",
              "-subj", "/CN=127.0.0.1", "-keyout", cert, "-out", cert],
